@@ -1,0 +1,63 @@
+# smskit — the two set-up commands are `make demo` and `make test`; both install the Debian
+# packages they need when they are missing.
+
+JOBS        ?= $(shell nproc)
+BUILD       ?= build
+FUZZ_SECONDS ?= 60
+CMAKE_GEN   := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+
+BUILD_PKGS := cmake g++ clang ninja-build pkg-config libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev
+BENCH_PKGS := libbenchmark-dev libgammu-dev libgsmme-dev libosmocore-dev
+FUZZ_PKGS  := clang libclang-rt-14-dev
+
+# Installs whatever of the given packages is missing (apt-get update first, once).
+define ensure_pkgs
+	@missing=""; for p in $(1); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  SUDO=""; [ "$$(id -u)" -eq 0 ] || SUDO=sudo; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	fi
+endef
+
+.PHONY: all deps bench-deps fuzz-deps demo test bench fuzz install clean
+
+all: demo
+
+deps:
+	$(call ensure_pkgs,$(BUILD_PKGS))
+
+bench-deps: deps
+	$(call ensure_pkgs,$(BENCH_PKGS))
+
+fuzz-deps: deps
+	$(call ensure_pkgs,$(FUZZ_PKGS))
+
+demo: deps
+	@test -f $(BUILD)/release/CMakeCache.txt || cmake -S . -B $(BUILD)/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSMSKIT_TESTS=OFF
+	cmake --build $(BUILD)/release -j $(JOBS) --target smskit_tool
+	$(BUILD)/release/tools/smskit/smskit demo
+
+test: deps
+	@test -f $(BUILD)/asan/CMakeCache.txt || cmake -S . -B $(BUILD)/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSMSKIT_SANITIZE=ON
+	cmake --build $(BUILD)/asan -j $(JOBS)
+	cd $(BUILD)/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest -j $(JOBS) --output-on-failure --timeout 300
+
+bench: bench-deps
+	@test -f $(BUILD)/bench/CMakeCache.txt || cmake -S . -B $(BUILD)/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DSMSKIT_TESTS=OFF -DSMSKIT_BENCH=ON
+	cmake --build $(BUILD)/bench -j $(JOBS)
+	bench/run $(BUILD)/bench
+
+fuzz: fuzz-deps
+	@test -f $(BUILD)/fuzz/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSMSKIT_TESTS=OFF -DSMSKIT_TOOL=OFF -DSMSKIT_FUZZ=ON
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	fuzz/run $(BUILD)/fuzz $(FUZZ_SECONDS)
+
+install: deps
+	@test -f $(BUILD)/release/CMakeCache.txt || cmake -S . -B $(BUILD)/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSMSKIT_TESTS=OFF
+	cmake --build $(BUILD)/release -j $(JOBS)
+	cmake --install $(BUILD)/release $(if $(PREFIX),--prefix $(PREFIX))
+
+clean:
+	rm -rf $(BUILD)

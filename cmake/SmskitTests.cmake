@@ -1,0 +1,26 @@
+# One GoogleTest program per folder, built from the *_test.cpp files that sit beside the code they
+# test; every test case becomes its own CTest test so that `ctest -j` spreads them over the cores.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+function(smskit_folder_tests name dir)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${name} ${tests})
+  target_compile_options(${name} PRIVATE ${SMSKIT_WARNINGS})
+  target_link_libraries(${name} PRIVATE smskit_static smskit_sim ${ARGN} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE SMSKIT_BINARY_DIR="${CMAKE_BINARY_DIR}"
+                                             SMSKIT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 120)
+endfunction()
+
+foreach(sub IN LISTS SMSKIT_SUBSYSTEMS)
+  smskit_folder_tests(${sub}_tests smskit/${sub})
+endforeach()
+smskit_folder_tests(sim_tests sim)
+if(SMSKIT_TOOL)
+  smskit_folder_tests(tool_tests tools/smskit smskit_cli)
+endif()

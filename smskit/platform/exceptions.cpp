@@ -1,0 +1,7 @@
+#include "smskit/platform/exceptions.h"
+
+namespace smskit {
+
+void Abort() { throw EAbort("Operation aborted"); }
+
+}  // namespace smskit

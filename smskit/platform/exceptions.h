@@ -1,0 +1,61 @@
+// The platform's exception classes. Every error the library raises derives from `Exception`;
+// the library's own roots (`EConnectError`, `EProjError`) sit on top of it.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace smskit {
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : Message(std::move(message)) {}
+  const char* what() const noexcept override { return Message.c_str(); }
+  const std::string& GetMessage() const noexcept { return Message; }
+
+  std::string Message;
+};
+
+// Conversion of text to a number or a date-time failed, or a date-time field is out of range.
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// An index outside a list, or an operation a sorted or duplicate-free list refuses.
+class EListError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class EStreamError : public Exception {
+ public:
+  using Exception::Exception;
+};
+class EReadError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+class EWriteError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+class EFCreateError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+class EFOpenError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+
+// The silent exception: it ends an operation without an error report.
+class EAbort : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+[[noreturn]] void Abort();
+
+}  // namespace smskit
