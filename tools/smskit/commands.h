@@ -6,6 +6,11 @@
 
 namespace smskit::tool {
 
+// Exit statuses: 0 success, 1 a failure of the work itself (bad input, device or peer error),
+// 2 a usage error.
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
 void AddDemoCommand(CLI::App& app);
 
 }  // namespace smskit::tool
