@@ -4,12 +4,24 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
+
 namespace smskit::tool {
 
 // Exit statuses: 0 success, 1 a failure of the work itself (bad input, device or peer error),
 // 2 a usage error.
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+
+// The subcommand `name` of `app`, created on first use, so that several files can add their
+// commands to one group ("pdu", "sim", ...).
+inline CLI::App& SubcommandGroup(CLI::App& app, const std::string& name, const std::string& description) {
+  for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+    if (sub->get_name() == name) return *sub;
+  CLI::App* group = app.add_subcommand(name, description);
+  group->require_subcommand(1);
+  return *group;
+}
 
 void AddDemoCommand(CLI::App& app);
 
