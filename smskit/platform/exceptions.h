@@ -50,6 +50,18 @@ class EFOpenError : public EStreamError {
   using EStreamError::EStreamError;
 };
 
+// Misuse of a thread: waiting for a thread from itself, servicing the main thread's queue elsewhere.
+class EThread : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A component name that clashes with another component of the same owner.
+class EComponentError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // The silent exception: it ends an operation without an error report.
 class EAbort : public Exception {
  public:
