@@ -12,6 +12,7 @@
 
 #include "smskit/platform/exceptions.h"
 #include "smskit/platform/format.h"
+#include "smskit/platform/string_list.h"
 
 namespace smskit {
 
@@ -263,6 +264,23 @@ std::vector<std::string> TMemIniFile::ReadSections() const {
   std::vector<std::string> names;
   for (const auto& s : FSections) names.push_back(s.name);
   return names;
+}
+
+void TMemIniFile::ReadSection(const std::string& section, TStrings& keys) const {
+  keys.Clear();
+  for (const auto& k : ReadSection(section)) keys.Add(k);
+}
+
+void TMemIniFile::ReadSections(TStrings& names) const {
+  names.Clear();
+  for (const auto& s : FSections) names.Add(s.name);
+}
+
+void TMemIniFile::ReadSectionValues(const std::string& section, TStrings& values) const {
+  values.Clear();
+  if (const TSection* s = FindSection(section))
+    for (const auto& l : s->lines)
+      if (l.entry && FindEntry(*s, l.name) == &l) values.Add(l.name + "=" + l.value);
 }
 
 void TMemIniFile::EraseSection(const std::string& section) {

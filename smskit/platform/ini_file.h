@@ -10,6 +10,8 @@
 
 namespace smskit {
 
+class TStrings;
+
 class TMemIniFile {
  public:
   // Reads the file when it exists; a missing file gives an empty settings file. A file that exists
@@ -37,6 +39,10 @@ class TMemIniFile {
   // The keys of a section, in file order; empty when there is no such section.
   std::vector<std::string> ReadSection(const std::string& section) const;
   std::vector<std::string> ReadSections() const;
+  // The same into a string list (cleared first); ReadSectionValues gives name=value lines.
+  void ReadSection(const std::string& section, TStrings& keys) const;
+  void ReadSections(TStrings& names) const;
+  void ReadSectionValues(const std::string& section, TStrings& values) const;
   void EraseSection(const std::string& section);
   void DeleteKey(const std::string& section, const std::string& ident);
   void Clear();

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "smskit/platform/exceptions.h"
+#include "smskit/platform/string_list.h"
 
 namespace smskit {
 namespace {
@@ -75,6 +76,14 @@ TEST_F(IniFileTest, RoundTripThroughTheFile) {
   EXPECT_EQ(back.ReadString("Centre", "Missing", "dflt"), "dflt");
   EXPECT_EQ(back.ReadString("Missing", "Host", "dflt"), "dflt");
   EXPECT_EQ(Files(), (Keys{"app.ini"}));  // no temporary file left behind
+
+  TStringList list;
+  list.Add("stale");
+  back.ReadSectionValues("centre", list);
+  EXPECT_EQ(list.GetText(), "Host=smsc.example.net\nRetries=-3\n");
+  EXPECT_EQ(list.GetValue("retries"), "-3");
+  back.ReadSections(list);
+  EXPECT_EQ(list.GetText(), "Port\nCentre\n");
 }
 
 TEST_F(IniFileTest, HandEditedFileKeepsCommentsAndLayout) {
