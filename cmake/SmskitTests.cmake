@@ -24,3 +24,15 @@ smskit_folder_tests(sim_tests sim)
 if(SMSKIT_TOOL)
   smskit_folder_tests(tool_tests tools/smskit smskit_cli)
 endif()
+
+# The installed package, used from outside the tree.
+if(EXISTS ${CMAKE_SOURCE_DIR}/examples/decode_pdu/main.cpp)
+  set(install_check_flags "")
+  if(SMSKIT_SANITIZE)
+    set(install_check_flags "-fsanitize=address,undefined")
+  endif()
+  add_test(NAME InstallCheck.FindPackageAndPkgConfig
+           COMMAND ${CMAKE_SOURCE_DIR}/cmake/install_check.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
+                   ${CMAKE_BINARY_DIR}/install-check "${install_check_flags}")
+  set_tests_properties(InstallCheck.FindPackageAndPkgConfig PROPERTIES TIMEOUT 240)
+endif()

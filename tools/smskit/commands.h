@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <stdexcept>
 #include <string>
 
 namespace smskit::tool {
@@ -12,6 +13,13 @@ namespace smskit::tool {
 // 2 a usage error.
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+
+// Thrown by a command for a usage error that the option parser cannot see (exit status 2);
+// every other exception a command lets out is a failure of the work (exit status 1).
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // The subcommand `name` of `app`, created on first use, so that several files can add their
 // commands to one group ("pdu", "sim", ...).
@@ -24,5 +32,6 @@ inline CLI::App& SubcommandGroup(CLI::App& app, const std::string& name, const s
 }
 
 void AddDemoCommand(CLI::App& app);
+void AddPduCommands(CLI::App& app);  // pdu decode|encode, cb decode|encode
 
 }  // namespace smskit::tool

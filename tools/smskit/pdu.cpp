@@ -1,0 +1,118 @@
+// smskit pdu decode|encode and smskit cb decode|encode.
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "smskit/gsm/gsm_error.h"
+#include "smskit/gsm/tpdu_types.h"
+#include "tools/smskit/commands.h"
+#include "tools/smskit/pdu_json.h"
+
+namespace smskit::tool {
+
+namespace {
+
+// A link that tells the codec the PDU has no service centre field, as some devices hand them over.
+struct TNoSCALink : TGSMLink {
+  bool SCAinPDU() const override { return false; }
+  std::string GetSCA() const override { return {}; }
+};
+const TNoSCALink kNoSCA;
+
+// Prints a JSON object one field a line, names aligned, texts without quotes.
+void PrintReadable(const Json& j) {
+  std::size_t width = 0;
+  for (const auto& [key, value] : j.items()) width = std::max(width, key.size());
+  for (const auto& [key, value] : j.items()) {
+    std::cout << key << std::string(width + 2 - key.size(), ' ')
+              << (value.is_string() ? value.get<std::string>() : value.dump()) << "\n";
+  }
+}
+
+void Print(const Json& j, bool json) {
+  if (json)
+    std::cout << j.dump() << "\n";
+  else
+    PrintReadable(j);
+}
+
+Json ReadJsonInput() {
+  std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+  try {
+    return Json::parse(input);
+  } catch (const Json::parse_error& e) {
+    GSMError(std::string("the input is not JSON: ") + e.what());
+  }
+}
+
+std::unique_ptr<TSMSSubmit> SubmitForText(const std::string& to, const std::string& text) {
+  auto submit = std::make_unique<TSMSSubmit>();
+  submit->DA = to;
+  submit->DCS = FitsGSMAlphabet(text) ? 0x00 : 0x08;
+  submit->UD = TextToUserData(text, submit->DCS);
+  bool fits = submit->DCS == 0 ? submit->UD.size() <= kMaxUDSeptets : submit->UD.size() <= kMaxUDOctets;
+  if (!fits) GSMError("the text is too long for one message (smskit pdu split cuts it into several)");
+  return submit;
+}
+
+}  // namespace
+
+void AddPduCommands(CLI::App& app) {
+  CLI::App& pdu = SubcommandGroup(app, "pdu", "Decode and build SMS PDUs (GSM 03.40)");
+
+  struct DecodeOptions {
+    std::string hex;
+    bool json = false;
+    std::string direction = "in";
+    bool noSCA = false;
+  };
+  auto d = std::make_shared<DecodeOptions>();
+  CLI::App* decode = pdu.add_subcommand("decode", "Decode a PDU given as hexadecimal text");
+  decode->add_option("HEX", d->hex, "the PDU")->required();
+  decode->add_flag("--json", d->json, "print one JSON object");
+  decode->add_option("--direction", d->direction, "in: from the service centre; out: to it")
+      ->check(CLI::IsMember({"in", "out"}));
+  decode->add_flag("--no-sca", d->noSCA, "the PDU has no service centre field");
+  decode->callback([d] {
+    std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(d->noSCA ? &kNoSCA : nullptr, d->hex, d->direction == "in");
+    if (!sms) GSMError("not a PDU of a known type (empty, too short, or message type 3)");
+    Print(SMSToJson(*sms), d->json);
+  });
+
+  struct EncodeOptions {
+    std::string to, text;
+    bool noSCA = false;
+  };
+  auto e = std::make_shared<EncodeOptions>();
+  CLI::App* encode = pdu.add_subcommand(
+      "encode", "Build a PDU from a JSON object on standard input, or an SMS-SUBMIT from --to and --text");
+  auto* to = encode->add_option("--to", e->to, "destination number of an SMS-SUBMIT");
+  encode->add_option("--text", e->text, "its text (7-bit when the GSM alphabet has it, else UCS-2)")->needs(to);
+  to->needs(encode->get_option("--text"));
+  encode->add_flag("--no-sca", e->noSCA, "write no service centre field");
+  encode->callback([e] {
+    std::unique_ptr<TSMS2> sms = e->to.empty() ? SMSFromJson(ReadJsonInput()) : SubmitForText(e->to, e->text);
+    if (e->noSCA) sms->GSM = &kNoSCA;
+    std::cout << PDUWithSCA(*sms, !e->noSCA) << "\n";
+  });
+
+  CLI::App& cb = SubcommandGroup(app, "cb", "Decode and build cell broadcast pages (GSM 03.41)");
+  struct CBOptions {
+    std::string hex;
+    bool json = false;
+  };
+  auto c = std::make_shared<CBOptions>();
+  CLI::App* cbDecode = cb.add_subcommand("decode", "Decode an 88-octet page given as hexadecimal text");
+  cbDecode->add_option("HEX", c->hex, "the page")->required();
+  cbDecode->add_flag("--json", c->json, "print one JSON object");
+  cbDecode->callback([c] {
+    TCellBroadcast page;
+    page.SetPDU(c->hex);
+    Print(CellBroadcastToJson(page), c->json);
+  });
+  CLI::App* cbEncode = cb.add_subcommand("encode", "Build a page from a JSON object on standard input");
+  cbEncode->callback([] { std::cout << CellBroadcastFromJson(ReadJsonInput()).GetPDU() << "\n"; });
+}
+
+}  // namespace smskit::tool

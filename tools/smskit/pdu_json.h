@@ -1,0 +1,42 @@
+// JSON views of the PDU codec's objects: every field under its own name, date-times as ISO 8601
+// text without zone, a relative validity period in seconds, user data as upper-case hex, the
+// user-data header as "UDH" and the readable "text" where the coding is text.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+
+#include "smskit/gsm/cell_broadcast.h"
+#include "smskit/gsm/tpdu.h"
+
+namespace smskit::tool {
+
+using Json = nlohmann::ordered_json;
+
+// The name of the object's class ("TSMSDeliver", ...).
+std::string ClassName(const TSMS& sms);
+
+Json SMSToJson(const TSMS2& sms);
+// Builds the object that "class" names from the fields present; "text" stands for "UD" when UD is
+// absent. Raises EGSMError (unknown class, wrong field type, text outside the coding).
+std::unique_ptr<TSMS2> SMSFromJson(const Json& json);
+
+Json CellBroadcastToJson(const TCellBroadcast& page);
+TCellBroadcast CellBroadcastFromJson(const Json& json);
+
+// The readable text of user data in the coding of `dcs` (7-bit through the GSM alphabet, UCS-2 as
+// UTF-16), as UTF-8; false when the coding is binary.
+bool UserDataText(std::string_view ud, std::uint8_t dcs, std::string& utf8);
+// User data of `dcs`'s coding for a UTF-8 text; raises EGSMError when a character has no form in
+// the 7-bit alphabet.
+std::string TextToUserData(std::string_view utf8, std::uint8_t dcs);
+// Whether every character of the UTF-8 text is in the GSM 7-bit alphabet.
+bool FitsGSMAlphabet(std::string_view utf8);
+
+// The whole PDU text of the object, with a service centre field of its own SCA when that is set
+// and `withSCA` (the codec itself always writes the empty field: the device's default centre).
+std::string PDUWithSCA(const TSMS2& sms, bool withSCA);
+
+}  // namespace smskit::tool
