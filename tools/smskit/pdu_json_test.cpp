@@ -40,7 +40,7 @@ TEST(PduJson, DecodedJsonEncodesToTheSamePdu) {
       {"0006420B915155214365F7303050417090403030504170914000", true},                          // status report
       {"0002000000000B915155214365F705C8329BFD06", false},                                   // command, 7-bit data
       {"0000070004054142434445", false},                                                    // deliver report, all present
-      {"0001073030504170904000000403616263", true},                                           // submit report
+      {"00010730305041709040000403616263", true},                                           // submit report
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pdu);
@@ -101,7 +101,7 @@ struct TRun {
   std::string out;
 };
 
-TRun Run(const std::string& args) {
+TRun RunTool(const std::string& args) {
   std::string cmd = std::string(SMSKIT_BINARY_DIR) + "/tools/smskit/smskit " + args + " 2>/dev/null";
   TRun r{-1, {}};
   FILE* p = popen(cmd.c_str(), "r");
@@ -131,14 +131,14 @@ TEST(PduTool, ExitStatuses) {
       {"cb decode 41", 1, ""},
   };
   for (const auto& c : cases) {
-    TRun r = Run(c.args);
+    TRun r = RunTool(c.args);
     EXPECT_EQ(r.status, c.status) << c.args;
     EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
   }
 }
 
 TEST(PduTool, EncodeReadsJsonOnStandardInput) {
-  TRun r = Run("pdu decode --json 0011000B915155214365F70000A70AE8329BFD4697D9EC37 | " + std::string(SMSKIT_BINARY_DIR) +
+  TRun r = RunTool("pdu decode --json --direction out 0011000B915155214365F70000A70AE8329BFD4697D9EC37 | " + std::string(SMSKIT_BINARY_DIR) +
                "/tools/smskit/smskit pdu encode");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "0011000B915155214365F70000A70AE8329BFD4697D9EC37\n");
