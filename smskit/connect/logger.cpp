@@ -1,0 +1,268 @@
+#include "smskit/connect/logger.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "smskit/connect/helpers.h"
+#include "smskit/platform/datetime.h"
+#include "smskit/platform/exceptions.h"
+#include "smskit/platform/sysutils.h"
+
+namespace smskit {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kLineBreak[] = "\r\n";
+
+// Interim file stream for the log file, until the platform's file stream is in the tree:
+// write-only, other writers denied with flock, readers allowed.
+class TLogFileStream : public TStream {
+ public:
+  explicit TLogFileStream(const std::string& name) {
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) throw EFOpenError("Cannot open file \"" + name + "\": " + std::strerror(errno));
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      ::close(fd_);
+      throw EFOpenError("Cannot open file \"" + name + "\": " + std::strerror(err));
+    }
+  }
+  ~TLogFileStream() override { ::close(fd_); }
+
+  static void CreateEmpty(const std::string& name) {
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) throw EFCreateError("Cannot create file \"" + name + "\": " + std::strerror(errno));
+    ::close(fd);
+  }
+
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  std::size_t Write(const void* buffer, std::size_t count) override {
+    ssize_t n;
+    do n = ::write(fd_, buffer, count);
+    while (n < 0 && errno == EINTR);
+    return n < 0 ? 0 : static_cast<std::size_t>(n);
+  }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+    const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+    return ::lseek(fd_, offset, whence);
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+[[maybe_unused]] const bool kRegistered =
+    (RegisterComponents("Communication", {ComponentClassOf<TFileLogger>()}), true);
+
+bool FileExists(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+// ---- TLogger ----
+
+TLogger::TLogger(TComponent* AOwner) : TConnection(AOwner) {}
+
+TLogger::~TLogger() = default;
+
+void TLogger::SetAutoOpen(bool value) {
+  CheckInactive();
+  FAutoOpen = value;
+}
+
+void TLogger::Log(const std::string& aLogName, std::uint8_t aChannel, const std::string& aText) {
+  if (!GetActive() && !FAutoOpen) return;
+  bool accept = true;
+  if (AcceptChannel) AcceptChannel(this, aLogName, aChannel, accept);
+  if (!accept) return;
+
+  TLockGuard hold(FLock);
+  const bool wasActive = GetActive();
+  // Closed by another thread since the first look: drop the chunk as an inactive logger does.
+  if (!wasActive && !FAutoOpen) return;
+  try {
+    Open();
+    DoLog(PreformatText(aLogName, aChannel, aText));
+  } catch (...) {
+    try {
+      SetActive(wasActive);
+    } catch (...) {
+      // The first failure is the one to report.
+    }
+    throw;
+  }
+  SetActive(wasActive);
+}
+
+// ---- TStreamLogger ----
+
+TStreamLogger::TStreamLogger(TComponent* AOwner) : TLogger(AOwner) {}
+
+void TStreamLogger::SetLogStream(TStream* value) {
+  CheckInactive();
+  FLogStream = value;
+}
+
+void TStreamLogger::SetLogFlags(TLogFormatFlags value) {
+  TLockGuard hold(GetLock());
+  FLogFlags = value;
+}
+
+void TStreamLogger::SetMaxLineLength(int value) {
+  TLockGuard hold(GetLock());
+  FMaxLineLength = value;
+}
+
+std::string TStreamLogger::StampText() { return DateTimeToStr(Now()); }
+
+std::string TStreamLogger::PreformatText(const std::string& aLogName, std::uint8_t aChannel,
+                                         const std::string& aText) {
+  const TLogFormatFlags flags = FLogFlags;
+  const bool hex = flags.Contains(lfHexadecimal);
+  std::string text = aText;  // OnDivideStream may change it
+  std::string result;
+  result.reserve(text.size() * (hex ? 3 : 1) + 32);
+  std::string stamp;
+  bool stamped = false;
+
+  auto add = [&](const char* p, std::size_t n) {
+    result.append(p, n);
+    FLineLength += static_cast<int>(n);
+  };
+  auto addChannel = [&] {
+    char part[4] = {kHexDigits[aChannel >> 4], kHexDigits[aChannel & 0x0F], ')', ' '};
+    add(part, hex ? 3 : 4);
+  };
+
+  int I = 1;
+  while (I >= 1 && I <= static_cast<int>(text.size())) {
+    bool wasEmpty = FLineLength == 0 && !FPendingBreak;
+    bool divide = false;
+    if (flags.Contains(lfDivideNames) && aLogName != FLastName) {
+      divide = true;
+    } else if (flags.Contains(lfDivideChannels) && aChannel != FLastChannel) {
+      divide = true;
+    } else if (flags.Contains(lfDivideStream) && DivideStream(aLogName, aChannel, text, I)) {
+      divide = true;
+    }
+    // The callback may have moved I or shortened the text.
+    if (I < 1 || I > static_cast<int>(text.size())) break;
+    if (divide) {
+      FLineLength = 0;
+      wasEmpty = false;
+    }
+
+    const bool atLineStart = FLineLength == 0;
+    if (atLineStart) {
+      if (!wasEmpty) {
+        result += kLineBreak;
+        FPendingBreak = false;
+      }
+      if (flags.Contains(lfStamp)) {
+        if (!stamped) {
+          stamp = StampText() + ")";
+          stamped = true;
+        }
+        add(stamp.data(), stamp.size());
+      }
+    }
+
+    if ((aLogName != FLastName || atLineStart) && flags.Contains(lfInsertName)) {
+      add(aLogName.data(), aLogName.size());
+      add("-", 1);
+      if (flags.Contains(lfInsertChannel)) addChannel();
+    } else if ((aChannel != FLastChannel || atLineStart) && flags.Contains(lfInsertChannel)) {
+      addChannel();
+    }
+    FLastChannel = aChannel;
+    FLastName = aLogName;
+
+    const auto byte = static_cast<unsigned char>(text[static_cast<std::size_t>(I - 1)]);
+    if (hex) {
+      char group[3] = {kHexDigits[byte >> 4], kHexDigits[byte & 0x0F], ' '};
+      add(group, 3);
+    } else {
+      const char c = static_cast<char>(byte);
+      add(&c, 1);
+    }
+
+    ++I;
+    if (FMaxLineLength != 0 && FLineLength >= FMaxLineLength) {
+      if (I <= static_cast<int>(text.size()))
+        result += kLineBreak;
+      else
+        FPendingBreak = true;  // owed to this logger's next output
+      FLineLength = 0;
+    }
+  }
+
+  if (flags.Contains(lfAutoCR)) {
+    result += kLineBreak;
+    FLineLength = 0;
+    FPendingBreak = false;
+  }
+  FLastChannel = aChannel;
+  FLastName = aLogName;
+  return result;
+}
+
+void TStreamLogger::DoLog(const std::string& aText) {
+  if (FLogStream != nullptr) StringToStream(aText, *FLogStream);
+}
+
+bool TStreamLogger::DivideStream(const std::string& aLogName, std::uint8_t aChannel,
+                                 std::string& aText, int& I) {
+  if (!OnDivideStream) return false;
+  bool divide = false;
+  OnDivideStream(this, aLogName, aChannel, aText, I, divide);
+  return divide;
+}
+
+void TStreamLogger::OpenConn() {
+  if (GetComponentState().Contains(csDesigning)) return;
+  if (FLogStream != nullptr) FLogStream->Seek(0, soEnd);
+}
+
+// ---- TFileLogger ----
+
+TFileLogger::TFileLogger(TComponent* AOwner) : TStreamLogger(AOwner) {}
+
+TFileLogger::~TFileLogger() { CloseOnDestroy(); }
+
+void TFileLogger::OpenConn() {
+  if (GetComponentState().Contains(csDesigning)) return;
+  TLockGuard hold(GetLock());
+  if (!FileExists(FLogFile)) TLogFileStream::CreateEmpty(FLogFile);
+  FFileStream = std::make_unique<TLogFileStream>(FLogFile);
+  AssignLogStream(FFileStream.get());
+  TStreamLogger::OpenConn();
+}
+
+void TFileLogger::CloseConn() {
+  TLockGuard hold(GetLock());
+  AssignLogStream(nullptr);
+  FFileStream.reset();
+}
+
+void TFileLogger::SetLogFile(const std::string& value) {
+  if (GetComponentState().Contains(csReading)) {
+    FLogFile = value;
+    return;
+  }
+  if (value == FLogFile) return;
+  TLockGuard hold(GetLock());
+  const bool wasActive = GetActive();
+  CloseSilently();
+  FLogFile = value;
+  if (!FLogFile.empty()) SetActive(wasActive);
+}
+
+}  // namespace smskit

@@ -1,0 +1,416 @@
+#include "smskit/connect/logger.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace smskit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A stream logger over a memory stream; CloseConn has nothing to release.
+class TMemoryLogger : public TStreamLogger {
+ public:
+  TMemoryLogger() { SetLogStream(&stream); }
+  ~TMemoryLogger() override { CloseOnDestroy(); }
+  const std::string& Text() const { return stream.GetDataString(); }
+
+  TStringStream stream;
+  std::string stamp;  // when set, replaces the clock
+
+ protected:
+  void CloseConn() override {}
+  std::string StampText() override { return stamp.empty() ? TStreamLogger::StampText() : stamp; }
+};
+
+struct Chunk {
+  std::string name;
+  std::uint8_t channel;
+  std::string text;
+};
+
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+    out += ' ';
+  }
+  return out;
+}
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string tmpl = (fs::temp_directory_path() / "smskit-logger-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(StreamLoggerTest, WorkedExampleByteForByte) {
+  TMemoryLogger logger;
+  logger.Open();
+  logger.Log("COM", 1, "AT\r");
+  logger.Log("COM", 2, "OK");
+  EXPECT_EQ(logger.Text(), "\r\nCOM-01)41 54 0D \r\nCOM-02)4F 4B ");
+
+  TMemoryLogger raw;
+  raw.SetLogFlags(kDefaultLogFlags - TLogFormatFlags{lfHexadecimal});
+  raw.Open();
+  raw.Log("COM", 1, "AT\r");
+  raw.Log("COM", 2, "OK");
+  EXPECT_EQ(raw.Text(), "\r\nCOM-01) AT\r\r\nCOM-02) OK");
+}
+
+TEST(StreamLoggerTest, LineFormatCases) {
+  const TLogFormatFlags raw = kDefaultLogFlags - TLogFormatFlags{lfHexadecimal};
+  const std::string bytes30(30, 'Z');
+  struct Case {
+    const char* name;
+    TLogFormatFlags flags;
+    int maxLineLength;
+    std::vector<Chunk> chunks;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"same name and channel continue the line", kDefaultLogFlags, 80,
+       {{"COM", 1, "A"}, {"COM", 1, "B"}}, "\r\nCOM-01)41 42 "},
+      {"auto CR and a channel change leave an empty line", kDefaultLogFlags + TLogFormatFlags{lfAutoCR}, 80,
+       {{"COM", 1, "A"}, {"COM", 2, "B"}}, "\r\nCOM-01)41 \r\n\r\nCOM-02)42 \r\n"},
+      {"auto CR with the same channel: one line per chunk", kDefaultLogFlags + TLogFormatFlags{lfAutoCR}, 80,
+       {{"COM", 1, "A"}, {"COM", 1, "B"}}, "\r\nCOM-01)41 \r\nCOM-01)42 \r\n"},
+      {"a name change divides", kDefaultLogFlags, 80,
+       {{"A", 1, "x"}, {"B", 1, "y"}}, "\r\nA-01)78 \r\nB-01)79 "},
+      {"a name change without dividing writes the header inline", {lfInsertName, lfInsertChannel}, 0,
+       {{"A", 1, "x"}, {"B", 1, "y"}, {"B", 2, "z"}}, "A-01) xB-01) y02) z"},
+      {"channel only", {lfInsertChannel, lfDivideChannels}, 80,
+       {{"X", 1, "a"}, {"X", 2, "b"}}, "\r\n01) a\r\n02) b"},
+      {"no header", {lfDivideChannels}, 80, {{"X", 1, "ab"}, {"X", 2, "cd"}}, "\r\nab\r\ncd"},
+      {"raw bytes stay raw", raw, 0, {{"C", 1, std::string("\0\xFF\n", 3)}},
+       std::string("\r\nC-01) \0\xFF\n", 11)},
+      {"hex of every nibble", kDefaultLogFlags, 0, {{"C", 0xAB, std::string("\x00\x7F\x80\xFF", 4)}},
+       "\r\nC-AB)00 7F 80 FF "},
+      // 7 header characters + 25 groups of 3 = 82: the line breaks past column 80.
+      {"80 columns repeat the header", kDefaultLogFlags, 80, {{"COM", 1, bytes30}},
+       "\r\nCOM-01)" + Hex(bytes30.substr(0, 25)) + "\r\nCOM-01)" + Hex(bytes30.substr(25))},
+      {"a line filled by the last byte breaks before the next chunk", kDefaultLogFlags, 10,
+       {{"COM", 1, "AB"}, {"COM", 1, "C"}}, "\r\nCOM-01)41 \r\nCOM-01)42 \r\nCOM-01)43 "},
+      {"no length limit", kDefaultLogFlags, 0, {{"COM", 1, std::string(500, 'Q')}},
+       "\r\nCOM-01)" + Hex(std::string(500, 'Q'))},
+      {"empty chunk", kDefaultLogFlags, 80, {{"COM", 1, ""}}, ""},
+      {"empty chunk with auto CR", kDefaultLogFlags + TLogFormatFlags{lfAutoCR}, 80, {{"COM", 1, ""}}, "\r\n"},
+      // The empty chunk takes the last channel with it, so channel 2's byte continues the line.
+      {"an empty chunk still moves the last channel", kDefaultLogFlags, 80,
+       {{"COM", 1, "A"}, {"COM", 2, ""}, {"COM", 2, "B"}}, "\r\nCOM-01)41 42 "},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    TMemoryLogger logger;
+    logger.SetLogFlags(tc.flags);
+    logger.SetMaxLineLength(tc.maxLineLength);
+    logger.Open();
+    for (const Chunk& c : tc.chunks) logger.Log(c.name, c.channel, c.text);
+    EXPECT_EQ(logger.Text(), tc.expected);
+  }
+}
+
+TEST(StreamLoggerTest, StampStartsEveryLineAndCountsTowardsTheLength) {
+  TMemoryLogger logger;
+  logger.stamp = "STAMP";
+  logger.SetLogFlags(kDefaultLogFlags + TLogFormatFlags{lfStamp});
+  logger.SetMaxLineLength(16);  // "STAMP)COM-01)" is 13 characters
+  logger.Open();
+  logger.Log("COM", 1, "AB");
+  EXPECT_EQ(logger.Text(), "\r\nSTAMP)COM-01)41 \r\nSTAMP)COM-01)42 ");
+}
+
+TEST(StreamLoggerTest, DefaultStampIsTheLocalDateAndTime) {
+  TMemoryLogger logger;
+  logger.SetLogFlags({lfStamp});
+  logger.Open();
+  logger.Log("COM", 1, "x");
+  EXPECT_TRUE(std::regex_match(logger.Text(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\)x)")))
+      << logger.Text();
+}
+
+TEST(StreamLoggerTest, DivideStreamStartsLinesWhereTheCallbackSays) {
+  TMemoryLogger logger;
+  logger.SetLogFlags(kDefaultLogFlags - TLogFormatFlags{lfHexadecimal} + TLogFormatFlags{lfDivideStream});
+  std::vector<int> asked;
+  logger.OnDivideStream = [&](TComponent* sender, const std::string& name, std::uint8_t channel,
+                              std::string& text, int& I, bool& divide) {
+    EXPECT_EQ(sender, &logger);
+    EXPECT_EQ(name, "COM");
+    EXPECT_EQ(channel, 2);
+    EXPECT_FALSE(divide);
+    asked.push_back(I);
+    divide = I > 1 && text[static_cast<std::size_t>(I - 2)] == '\n';
+  };
+  logger.Open();
+  logger.Log("COM", 2, "ab\ncd\n");
+  // Byte 1 follows a name change, so the callback is not asked about it.
+  EXPECT_EQ(asked, (std::vector<int>{2, 3, 4, 5, 6}));
+  EXPECT_EQ(logger.Text(), "\r\nCOM-02) ab\n\r\nCOM-02) cd\n");
+}
+
+TEST(StreamLoggerTest, DivideStreamMayRewriteTheChunk) {
+  struct Case {
+    const char* name;
+    std::function<void(std::string&, int&)> edit;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"skip a byte", [](std::string&, int& I) { if (I == 2) I = 3; }, "\r\nC-01) ac"},
+      {"cut the text short", [](std::string& text, int& I) { if (I == 2) text.resize(1); }, "\r\nC-01) a"},
+      {"move past the end", [](std::string&, int& I) { if (I == 2) I = 1000; }, "\r\nC-01) a"},
+      {"replace the rest", [](std::string& text, int& I) { if (I == 2) text = "aXY"; }, "\r\nC-01) aXY"},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    TMemoryLogger logger;
+    logger.SetLogFlags(kDefaultLogFlags - TLogFormatFlags{lfHexadecimal} + TLogFormatFlags{lfDivideStream});
+    logger.OnDivideStream = [&](TComponent*, const std::string&, std::uint8_t, std::string& text, int& I,
+                                bool&) { tc.edit(text, I); };
+    logger.Open();
+    logger.Log("C", 1, "abc");
+    EXPECT_EQ(logger.Text(), tc.expected);
+  }
+}
+
+TEST(LoggerTest, InactiveLoggerWithoutAutoOpenDropsEverything) {
+  TMemoryLogger logger;
+  int events = 0;
+  logger.BeforeOpen = [&](TConnection*) { ++events; };
+  logger.AcceptChannel = [&](TComponent*, const std::string&, std::uint8_t, bool&) { ++events; };
+  logger.Log("COM", 1, "AT");
+  EXPECT_EQ(events, 0);
+  EXPECT_EQ(logger.Text(), "");
+}
+
+TEST(LoggerTest, RefusedChunksLeaveNoTrace) {
+  TMemoryLogger logger;
+  std::vector<std::string> seen;
+  logger.AcceptChannel = [&](TComponent* sender, const std::string& name, std::uint8_t channel, bool& accept) {
+    EXPECT_EQ(sender, &logger);
+    EXPECT_TRUE(accept);
+    seen.push_back(name + ":" + std::to_string(channel));
+    accept = channel != 3;
+  };
+  logger.Open();
+  logger.Log("COM", 1, "A");
+  logger.Log("EMI", 3, "error text");
+  logger.Log("COM", 1, "B");
+  // The refused chunk changed neither the last name nor the last channel: no new line.
+  EXPECT_EQ(logger.Text(), "\r\nCOM-01)41 42 ");
+  EXPECT_EQ(seen, (std::vector<std::string>{"COM:1", "EMI:3", "COM:1"}));
+}
+
+TEST(LoggerTest, SettersRefusedWhileActive) {
+  TMemoryLogger logger;
+  logger.SetAutoOpen(true);
+  logger.Open();
+  try {
+    logger.SetAutoOpen(false);
+    FAIL();
+  } catch (const EConnectError& e) {
+    EXPECT_EQ(e.Message, "Connection is active");
+  }
+  TStringStream other;
+  EXPECT_THROW(logger.SetLogStream(&other), EConnectError);
+  EXPECT_TRUE(logger.GetAutoOpen());
+  EXPECT_EQ(logger.GetLogStream(), &logger.stream);
+}
+
+TEST(LoggerTest, OpeningAppendsToTheStream) {
+  TMemoryLogger logger;
+  logger.stream.WriteBuffer("old", 3);
+  logger.stream.SetPosition(0);
+  logger.Open();
+  logger.Log("C", 1, "x");
+  EXPECT_EQ(logger.Text(), "old\r\nC-01)78 ");
+}
+
+TEST(FileLoggerTest, IsOnTheCommunicationPage) {
+  const TComponentClass* c = FindComponentClass("TFileLogger");
+  ASSERT_NE(c, nullptr);
+  std::unique_ptr<TComponent> made = c->Create(nullptr);
+  EXPECT_NE(dynamic_cast<TFileLogger*>(made.get()), nullptr);
+  bool onPage = false;
+  for (const TRegisteredComponent& r : RegisteredComponents())
+    onPage = onPage || (r.Page == "Communication" && r.Class.Name == "TFileLogger");
+  EXPECT_TRUE(onPage);
+}
+
+TEST(FileLoggerTest, AutoOpenAppendsEachChunkAndClosesTheFileBetween) {
+  ScratchDir dir;
+  const std::string file = dir.File("traffic.log");
+  TFileLogger logger;
+  logger.SetLogFile(file);
+  logger.SetAutoOpen(true);
+  std::vector<std::string> events;
+  logger.BeforeOpen = [&](TConnection*) { events.push_back("BeforeOpen"); };
+  logger.AfterOpen = [&](TConnection*) { events.push_back("AfterOpen"); };
+  logger.BeforeClose = [&](TConnection*) { events.push_back("BeforeClose"); };
+  logger.AfterClose = [&](TConnection*) { events.push_back("AfterClose"); };
+
+  logger.Log("COM", 1, "AT\r");
+  EXPECT_FALSE(logger.GetActive());
+  EXPECT_EQ(ReadFile(file), "\r\nCOM-01)41 54 0D ");
+  {
+    // Closed between chunks: another writer gets the file.
+    TFileLogger other;
+    other.SetLogFile(file);
+    EXPECT_NO_THROW(other.Open());
+  }
+  logger.Log("COM", 2, "OK");
+  EXPECT_EQ(ReadFile(file), "\r\nCOM-01)41 54 0D \r\nCOM-02)4F 4B ");
+  const std::vector<std::string> once = {"BeforeOpen", "AfterOpen", "BeforeClose", "AfterClose"};
+  std::vector<std::string> twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_EQ(events, twice);
+}
+
+TEST(FileLoggerTest, OpeningAnExistingFileAppends) {
+  ScratchDir dir;
+  const std::string file = dir.File("old.log");
+  std::ofstream(file, std::ios::binary) << "earlier session\n";
+  TFileLogger logger;
+  logger.SetLogFile(file);
+  logger.Open();
+  logger.Log("COM", 1, "A");
+  logger.Close();
+  EXPECT_EQ(ReadFile(file), "earlier session\n\r\nCOM-01)41 ");
+}
+
+TEST(FileLoggerTest, OtherWritersAreDeniedWhileOpenButReadersAreNot) {
+  ScratchDir dir;
+  const std::string file = dir.File("shared.log");
+  TFileLogger first;
+  first.SetLogFile(file);
+  first.Open();
+  first.Log("A", 1, "x");
+
+  TFileLogger second;
+  second.SetLogFile(file);
+  EXPECT_THROW(second.Open(), EFOpenError);
+  EXPECT_FALSE(second.GetActive());
+  second.SetAutoOpen(true);
+  EXPECT_THROW(second.Log("B", 1, "y"), EFOpenError);
+
+  EXPECT_EQ(ReadFile(file), "\r\nA-01)78 ");
+  first.Close();
+  EXPECT_NO_THROW(second.Log("B", 1, "y"));
+  EXPECT_EQ(ReadFile(file), "\r\nA-01)78 \r\nB-01)79 ");
+}
+
+TEST(FileLoggerTest, AFileThatCannotBeCreatedFailsTheLog) {
+  ScratchDir dir;
+  TFileLogger logger;
+  logger.SetLogFile(dir.File("missing/dir/x.log"));
+  logger.SetAutoOpen(true);
+  EXPECT_THROW(logger.Log("COM", 1, "A"), EFCreateError);
+  EXPECT_FALSE(logger.GetActive());
+  EXPECT_THROW(logger.Open(), EFCreateError);
+  EXPECT_FALSE(logger.GetActive());
+}
+
+TEST(FileLoggerTest, ChangingTheFileOfAnActiveLoggerMovesToTheNewFile) {
+  ScratchDir dir;
+  const std::string a = dir.File("a.log"), b = dir.File("b.log");
+  TFileLogger logger;
+  logger.SetLogFile(a);
+  logger.Open();
+  int closeEvents = 0, openEvents = 0;
+  logger.BeforeClose = [&](TConnection*) { ++closeEvents; };
+  logger.AfterClose = [&](TConnection*) { ++closeEvents; };
+  logger.AfterOpen = [&](TConnection*) { ++openEvents; };
+
+  logger.SetLogFile(b);
+  EXPECT_TRUE(logger.GetActive());
+  EXPECT_EQ(closeEvents, 0);
+  EXPECT_EQ(openEvents, 1);
+  logger.Log("COM", 1, "A");
+  EXPECT_EQ(ReadFile(b), "\r\nCOM-01)41 ");
+  TFileLogger other;
+  other.SetLogFile(a);
+  EXPECT_NO_THROW(other.Open());  // a was released
+
+  logger.SetLogFile("");
+  EXPECT_FALSE(logger.GetActive());
+  EXPECT_EQ(closeEvents, 0);
+
+  TFileLogger closed;
+  closed.SetLogFile(a);
+  closed.SetLogFile(b);
+  EXPECT_FALSE(closed.GetActive());  // a closed logger stays closed
+}
+
+// Several threads log through one logger that opens and closes its file for every chunk;
+// every line must come out whole, with its own header and only its own thread's bytes.
+TEST(FileLoggerTest, ConcurrentChunksNeverInterleaveWithinALine) {
+  ScratchDir dir;
+  const std::string file = dir.File("threads.log");
+  TFileLogger logger;
+  logger.SetLogFile(file);
+  logger.SetAutoOpen(true);
+  logger.SetLogFlags(kDefaultLogFlags - TLogFormatFlags{lfHexadecimal});
+  logger.SetMaxLineLength(0);
+
+  constexpr int kThreads = 6, kChunks = 150;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&logger, t] {
+      const std::string name = "T" + std::to_string(t);
+      const std::string chunk(1 + t, static_cast<char>('a' + t));
+      for (int i = 0; i < kChunks; ++i) logger.Log(name, 1, chunk);
+    });
+  }
+  for (auto& th : threads) th.join();
+
+  const std::string text = ReadFile(file);
+  ASSERT_EQ(text.substr(0, 2), "\r\n");
+  std::vector<int> bytes(kThreads, 0);
+  std::size_t pos = 2;
+  const std::regex line(R"(T(\d)-01\) ([a-z]+))");
+  while (pos <= text.size()) {
+    std::size_t end = text.find("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string l = text.substr(pos, end - pos);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(l, m, line)) << l;
+    const int t = std::stoi(m[1]);
+    EXPECT_EQ(m[2].str(), std::string(m[2].length(), static_cast<char>('a' + t))) << l;
+    bytes[static_cast<std::size_t>(t)] += static_cast<int>(m[2].length());
+    pos = end + 2;
+  }
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(bytes[static_cast<std::size_t>(t)], kChunks * (1 + t));
+}
+
+}  // namespace
+}  // namespace smskit
