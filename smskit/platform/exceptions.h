@@ -62,6 +62,12 @@ class EComponentError : public Exception {
   using Exception::Exception;
 };
 
+// A variant used as what it is not: an index outside its array, text that is not a number.
+class EVariantError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // The silent exception: it ends an operation without an error report.
 class EAbort : public Exception {
  public:
