@@ -9,7 +9,7 @@ TLogConnection::TLogConnection(TComponent* AOwner) : TConnection(AOwner) {}
 void TLogConnection::Log(std::uint8_t aChannel, const std::string& aText) {
   std::string text = aText;
   DoFormatLog(aChannel, text);
-  if (TLogger* logger = FLogger) logger->Log(FLogName, aChannel, text);
+  if (TLogger* logger = FLogger.load()) logger->Log(FLogName, aChannel, text);
 }
 
 void TLogConnection::LogFromStream(std::uint8_t aChannel, TStream& aStream) {

@@ -3,6 +3,7 @@
 // that turns protocol data into readable text).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,7 +21,7 @@ class TLogConnection : public TConnection {
   explicit TLogConnection(TComponent* AOwner = nullptr);
 
   // Not owned. The application clears the link before it destroys the logger.
-  TLogger* GetLogger() const { return FLogger; }
+  TLogger* GetLogger() const { return FLogger.load(); }
   void SetLogger(TLogger* value) { FLogger = value; }
   const std::string& GetLogName() const { return FLogName; }
   void SetLogName(const std::string& value) { FLogName = value; }
@@ -37,7 +38,7 @@ class TLogConnection : public TConnection {
   virtual void DoFormatLog(std::uint8_t aChannel, std::string& aText);
 
  private:
-  TLogger* FLogger = nullptr;
+  std::atomic<TLogger*> FLogger{nullptr};  // read by whichever thread logs
   std::string FLogName;
 };
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -142,13 +143,17 @@ std::string TStreamLogger::PreformatText(const std::string& aLogName, std::uint8
     add(part, hex ? 3 : 4);
   };
 
+  // After the first byte written the last name and channel are this chunk's; compare once.
+  bool nameDiffers = aLogName != FLastName;
+  bool channelDiffers = aChannel != FLastChannel;
+
   int I = 1;
   while (I >= 1 && I <= static_cast<int>(text.size())) {
     bool wasEmpty = FLineLength == 0 && !FPendingBreak;
     bool divide = false;
-    if (flags.Contains(lfDivideNames) && aLogName != FLastName) {
+    if (flags.Contains(lfDivideNames) && nameDiffers) {
       divide = true;
-    } else if (flags.Contains(lfDivideChannels) && aChannel != FLastChannel) {
+    } else if (flags.Contains(lfDivideChannels) && channelDiffers) {
       divide = true;
     } else if (flags.Contains(lfDivideStream) && DivideStream(aLogName, aChannel, text, I)) {
       divide = true;
@@ -175,26 +180,46 @@ std::string TStreamLogger::PreformatText(const std::string& aLogName, std::uint8
       }
     }
 
-    if ((aLogName != FLastName || atLineStart) && flags.Contains(lfInsertName)) {
+    if ((nameDiffers || atLineStart) && flags.Contains(lfInsertName)) {
       add(aLogName.data(), aLogName.size());
       add("-", 1);
       if (flags.Contains(lfInsertChannel)) addChannel();
-    } else if ((aChannel != FLastChannel || atLineStart) && flags.Contains(lfInsertChannel)) {
+    } else if ((channelDiffers || atLineStart) && flags.Contains(lfInsertChannel)) {
       addChannel();
     }
     FLastChannel = aChannel;
-    FLastName = aLogName;
+    if (nameDiffers) FLastName = aLogName;
+    nameDiffers = channelDiffers = false;
 
-    const auto byte = static_cast<unsigned char>(text[static_cast<std::size_t>(I - 1)]);
-    if (hex) {
-      char group[3] = {kHexDigits[byte >> 4], kHexDigits[byte & 0x0F], ' '};
-      add(group, 3);
-    } else {
-      const char c = static_cast<char>(byte);
-      add(&c, 1);
+    // The data. Without lfDivideStream nothing can start a new line before the line is full, so
+    // the bytes up to that point are written in one run.
+    const int size = static_cast<int>(text.size());
+    const int width = hex ? 3 : 1;
+    int run = 1;
+    if (!flags.Contains(lfDivideStream)) {
+      run = size - I + 1;
+      if (FMaxLineLength != 0 && FMaxLineLength > FLineLength)
+        run = std::min(run, (FMaxLineLength - FLineLength + width - 1) / width);
+      else if (FMaxLineLength != 0)
+        run = 1;
     }
+    const std::size_t at = result.size();
+    result.resize(at + static_cast<std::size_t>(run * width));
+    char* out = result.data() + at;
+    const char* in = text.data() + (I - 1);
+    for (int k = 0; k < run; ++k) {
+      const auto byte = static_cast<unsigned char>(in[k]);
+      if (hex) {
+        *out++ = kHexDigits[byte >> 4];
+        *out++ = kHexDigits[byte & 0x0F];
+        *out++ = ' ';
+      } else {
+        *out++ = static_cast<char>(byte);
+      }
+    }
+    FLineLength += run * width;
+    I += run;
 
-    ++I;
     if (FMaxLineLength != 0 && FLineLength >= FMaxLineLength) {
       if (I <= static_cast<int>(text.size()))
         result += kLineBreak;
@@ -210,7 +235,7 @@ std::string TStreamLogger::PreformatText(const std::string& aLogName, std::uint8
     FPendingBreak = false;
   }
   FLastChannel = aChannel;
-  FLastName = aLogName;
+  if (nameDiffers) FLastName = aLogName;
   return result;
 }
 

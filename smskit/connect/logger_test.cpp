@@ -179,6 +179,31 @@ TEST(StreamLoggerTest, DivideStreamStartsLinesWhereTheCallbackSays) {
   EXPECT_EQ(logger.Text(), "\r\nCOM-02) ab\n\r\nCOM-02) cd\n");
 }
 
+// A callback that never divides makes the logger consider every byte on its own; the output must
+// be the same as without it, for any line length and any mix of chunks.
+TEST(StreamLoggerTest, ACallbackThatNeverDividesChangesNothing) {
+  const std::vector<Chunk> chunks = {{"COM", 1, "AT+CMGL=4\r"}, {"COM", 2, std::string(37, '\x7E')},
+                                     {"COM", 2, "OK"}, {"EMI", 2, ""}, {"EMI", 3, std::string(200, 'e')},
+                                     {"COM", 1, "x"}};
+  for (TLogFormatFlags base : {kDefaultLogFlags, kDefaultLogFlags - TLogFormatFlags{lfHexadecimal},
+                               TLogFormatFlags{lfInsertChannel, lfAutoCR, lfStamp}}) {
+    for (int max : {0, 1, 5, 9, 10, 11, 16, 80, -1}) {
+      SCOPED_TRACE("max line length " + std::to_string(max));
+      TMemoryLogger plain, asked;
+      plain.stamp = asked.stamp = "T";
+      plain.SetLogFlags(base);
+      asked.SetLogFlags(base + TLogFormatFlags{lfDivideStream});
+      asked.OnDivideStream = [](TComponent*, const std::string&, std::uint8_t, std::string&, int&, bool&) {};
+      for (TMemoryLogger* l : {&plain, &asked}) {
+        l->SetMaxLineLength(max);
+        l->Open();
+        for (const Chunk& c : chunks) l->Log(c.name, c.channel, c.text);
+      }
+      EXPECT_EQ(plain.Text(), asked.Text());
+    }
+  }
+}
+
 TEST(StreamLoggerTest, DivideStreamMayRewriteTheChunk) {
   struct Case {
     const char* name;
