@@ -68,6 +68,12 @@ class EVariantError : public Exception {
   using Exception::Exception;
 };
 
+// A bitmap of a size that cannot be held.
+class EInvalidGraphic : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // The silent exception: it ends an operation without an error report.
 class EAbort : public Exception {
  public:
