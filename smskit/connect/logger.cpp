@@ -1,17 +1,13 @@
 #include "smskit/connect/logger.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "smskit/connect/helpers.h"
 #include "smskit/platform/datetime.h"
 #include "smskit/platform/exceptions.h"
+#include "smskit/platform/file_stream.h"
 #include "smskit/platform/sysutils.h"
 
 namespace smskit {
@@ -21,49 +17,21 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr char kLineBreak[] = "\r\n";
 
-// Interim file stream for the log file, until the platform's file stream is in the tree:
-// write-only, other writers denied with flock, readers allowed.
-class TLogFileStream : public TStream {
- public:
-  explicit TLogFileStream(const std::string& name) {
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd_ < 0) throw EFOpenError("Cannot open file \"" + name + "\": " + std::strerror(errno));
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      const int err = errno;
-      ::close(fd_);
-      throw EFOpenError("Cannot open file \"" + name + "\": " + std::strerror(err));
-    }
-  }
-  ~TLogFileStream() override { ::close(fd_); }
-
-  static void CreateEmpty(const std::string& name) {
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) throw EFCreateError("Cannot create file \"" + name + "\": " + std::strerror(errno));
-    ::close(fd);
-  }
-
-  std::size_t Read(void*, std::size_t) override { return 0; }
-  std::size_t Write(const void* buffer, std::size_t count) override {
-    ssize_t n;
-    do n = ::write(fd_, buffer, count);
-    while (n < 0 && errno == EINTR);
-    return n < 0 ? 0 : static_cast<std::size_t>(n);
-  }
-  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-    const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
-    return ::lseek(fd_, offset, whence);
-  }
-
- private:
-  int fd_ = -1;
-};
-
 [[maybe_unused]] const bool kRegistered =
     (RegisterComponents("Communication", {ComponentClassOf<TFileLogger>()}), true);
 
 bool FileExists(const std::string& name) {
   struct stat st;
   return ::stat(name.c_str(), &st) == 0;
+}
+
+// Creates a missing log file without emptying one that another process created meanwhile.
+void CreateEmptyFile(const std::string& name) {
+  try {
+    TFileStream create(name, fmOpenWrite | fmOpenOrCreate | fmShareDenyNone);
+  } catch (const EFOpenError& e) {
+    throw EFCreateError(e.Message);
+  }
 }
 
 }  // namespace
@@ -265,8 +233,8 @@ TFileLogger::~TFileLogger() { CloseOnDestroy(); }
 void TFileLogger::OpenConn() {
   if (GetComponentState().Contains(csDesigning)) return;
   TLockGuard hold(GetLock());
-  if (!FileExists(FLogFile)) TLogFileStream::CreateEmpty(FLogFile);
-  FFileStream = std::make_unique<TLogFileStream>(FLogFile);
+  if (!FileExists(FLogFile)) CreateEmptyFile(FLogFile);
+  FFileStream = std::make_unique<TFileStream>(FLogFile, fmOpenWrite | fmShareDenyWrite);
   AssignLogStream(FFileStream.get());
   TStreamLogger::OpenConn();
 }

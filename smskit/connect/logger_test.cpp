@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "smskit/platform/file_stream.h"
+
 namespace smskit {
 namespace {
 
@@ -349,9 +351,27 @@ TEST(FileLoggerTest, OtherWritersAreDeniedWhileOpenButReadersAreNot) {
   EXPECT_THROW(second.Log("B", 1, "y"), EFOpenError);
 
   EXPECT_EQ(ReadFile(file), "\r\nA-01)78 ");
+  {
+    TFileStream reader(file, fmOpenRead | fmShareDenyNone);
+    EXPECT_EQ(reader.GetSize(), 10);
+  }
   first.Close();
   EXPECT_NO_THROW(second.Log("B", 1, "y"));
   EXPECT_EQ(ReadFile(file), "\r\nA-01)78 \r\nB-01)79 ");
+}
+
+TEST(FileLoggerTest, TheDesignEnvironmentTouchesNoFile) {
+  ScratchDir dir;
+  const std::string file = dir.File("design.log");
+  TFileLogger logger;
+  logger.SetDesigning(true);
+  logger.SetLogFile(file);
+  logger.Open();
+  EXPECT_TRUE(logger.GetActive());
+  EXPECT_EQ(logger.GetLogStream(), nullptr);
+  logger.Log("COM", 1, "A");
+  logger.Close();
+  EXPECT_FALSE(fs::exists(file));
 }
 
 TEST(FileLoggerTest, AFileThatCannotBeCreatedFailsTheLog) {
