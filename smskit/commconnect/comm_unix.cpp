@@ -68,6 +68,19 @@ speed_t BaudrateSpeed(TBaudrate baud) {
   return i < std::size(kBaudrates) ? kBaudrates[i].speed : B0;
 }
 
+int SpeedBitsPerSecond(speed_t speed) {
+  static constexpr struct {
+    speed_t speed;
+    int rate;
+  } kSpeeds[] = {{B50, 50},         {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
+                 {B200, 200},       {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
+                 {B2400, 2400},     {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+                 {B57600, 57600},   {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
+  for (const auto& s : kSpeeds)
+    if (s.speed == speed) return s.rate;
+  return 0;
+}
+
 void BuildTermios(const TLineSettings& s, termios& attrs) {
   // Every refusal comes before the first change, so a refused setting leaves `attrs` as it was.
   if (s.Databits == da4 || s.Databits > da8) Refuse(sDatabitsNotSupported);

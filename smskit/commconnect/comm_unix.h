@@ -20,6 +20,9 @@ void BuildTermios(const TLineSettings& settings, termios& attrs);
 // The line speed constant for `baud`, or B0 when the device cannot run at that rate.
 speed_t BaudrateSpeed(TBaudrate baud);
 
+// The bit rate of a line speed constant, or 0 when unknown.
+int SpeedBitsPerSecond(speed_t speed);
+
 // Opens `device` read-write, non-blocking, not as controlling terminal, close-on-exec, and holds it
 // with flock and TIOCEXCL where the device allows them. Returns the handle, or -1 with errno set:
 // EBUSY when another program holds the device's flock.
