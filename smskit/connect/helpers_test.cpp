@@ -44,6 +44,24 @@ TEST(Hex, Hex2BinRejectsNonHex) {
   }
 }
 
+TEST(Hex, EveryCharacterAtEveryPositionOfALongText) {
+  // Long texts go through the word-wise path, short tails through the tables; both must agree.
+  const std::string valid = "0123456789abcdefABCDEF";
+  for (int c = 0; c < 256; ++c) {
+    bool isHex = valid.find(static_cast<char>(c)) != std::string::npos;
+    for (std::size_t pos : {0u, 3u, 7u, 8u, 15u, 16u, 18u}) {
+      std::string text = "00112233445566778899";
+      text[pos] = static_cast<char>(c);
+      if (isHex) {
+        std::string bin = Hex2Bin(text);
+        ASSERT_EQ(UpString(Bin2Hex(bin)), UpString(text)) << c << " at " << pos;
+      } else {
+        EXPECT_THROW(Hex2Bin(text), EConvertError) << c << " at " << pos;
+      }
+    }
+  }
+}
+
 TEST(Chars, B2CAndUpString) {
   EXPECT_EQ(B2C(0x41), 'A');
   EXPECT_EQ(B2C1(0xE9), '\xE9');

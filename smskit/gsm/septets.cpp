@@ -1,5 +1,6 @@
 #include "smskit/gsm/septets.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -126,11 +127,18 @@ void UnpackSeptets(const std::uint8_t* src, std::size_t count, std::uint8_t* dst
   std::size_t i = 0;
   if (fillBits == 0) {
     // Seven octets hold eight septets; load eight only while the eighth is still ours.
+    // Each block reads eight octets and consumes seven; the last block's eighth octet must exist.
     const std::size_t octets = PackedOctets(count);
-    for (; i + 8 <= count && i / 8 * 7 + 8 <= octets; i += 8, src += 7, dst += 8) {
+    const std::size_t blocks = std::min(count / 8, octets >= 8 ? (octets - 8) / 7 + 1 : 0);
+    for (std::size_t b = 0; b < blocks; ++b, src += 7, dst += 8) {
       std::uint64_t v = Load64(src);
-      for (int k = 0; k < 8; ++k) dst[k] = static_cast<std::uint8_t>((v >> (7 * k)) & 0x7F);
+      std::uint64_t u = (v & 0x7F) | ((v << 1) & (0x7FULL << 8)) | ((v << 2) & (0x7FULL << 16)) |
+                        ((v << 3) & (0x7FULL << 24)) | ((v << 4) & (0x7FULL << 32)) |
+                        ((v << 5) & (0x7FULL << 40)) | ((v << 6) & (0x7FULL << 48)) |
+                        ((v << 7) & (0x7FULL << 56));
+      std::memcpy(dst, &u, 8);
     }
+    i = blocks * 8;
   }
   std::uint32_t acc = 0;
   unsigned bits = 0;

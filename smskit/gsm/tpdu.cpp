@@ -36,12 +36,19 @@ std::string_view PrefixOf(std::uint8_t toa) {
   return {};
 }
 
-// Digits of the semi-octets: `digits` nibbles, low nibble first.
-void AppendDigits(std::string& out, std::string_view octets, std::size_t digits) {
-  for (std::size_t i = 0; i < digits; ++i) {
-    auto o = static_cast<std::uint8_t>(octets[i / 2]);
-    out.push_back(kAddressDigits[(i & 1) ? o >> 4 : o & 0x0F]);
+// The prefix and then the digits of the semi-octets, low nibble first: `digits` nibbles, or, when
+// `skipFill`, every nibble except a high fill nibble.
+std::string AddressText(std::string_view prefix, std::string_view octets, std::size_t digits, bool skipFill) {
+  char buf[1 + 2 * 255];
+  std::size_t n = prefix.size();
+  std::copy(prefix.begin(), prefix.end(), buf);
+  for (std::size_t i = 0; i < octets.size(); ++i) {
+    auto o = static_cast<std::uint8_t>(octets[i]);
+    buf[n++] = kAddressDigits[o & 0x0F];
+    buf[n] = kAddressDigits[o >> 4];
+    n += skipFill ? (o >> 4) != kFillNibble : 2 * i + 1 < digits;
   }
+  return std::string(buf, n);
 }
 
 void Append2(std::string& out, int v) {
@@ -63,16 +70,7 @@ std::string ReadSCA(TOctetReader& r, const TGSMLink* gsm) {
   if (len > r.Remaining()) GSMError(LoadMessage(sAddressPastEnd, static_cast<int>(2 * (len - 1))));
   std::uint8_t toa = r.Octet();
   std::string_view field = r.Octets(len - 1);
-  std::string_view prefix = PrefixOf(toa);
-  std::string out;
-  out.reserve(prefix.size() + 2 * field.size());
-  out.append(prefix);
-  for (char c : field) {
-    auto o = static_cast<std::uint8_t>(c);
-    out.push_back(kAddressDigits[o & 0x0F]);
-    if ((o >> 4) != kFillNibble) out.push_back(kAddressDigits[o >> 4]);
-  }
-  return out;
+  return AddressText(PrefixOf(toa), field, 0, true);
 }
 
 void AppendStampOctets(std::string& out, TDateTime t) {
@@ -155,12 +153,7 @@ std::string TSMS2::ReadODA(TOctetReader& r) {
                   reinterpret_cast<std::uint8_t*>(codes.data()));
     return SMStoISO(codes);
   }
-  std::string_view prefix = PrefixOf(toa);
-  std::string out;
-  out.reserve(prefix.size() + digits);
-  out.append(prefix);
-  AppendDigits(out, field, digits);
-  return out;
+  return AddressText(PrefixOf(toa), field, digits, false);
 }
 
 std::string TSMS2::DecodeODA(std::string_view pdu, std::size_t& pos) {
