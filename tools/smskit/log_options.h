@@ -7,7 +7,8 @@
 //
 // Both switches may be given together: one logger formats each chunk once and writes the same
 // text to the file and to standard error, so the two always agree. The log file is opened when
-// Logger() is first called and held (other writers denied) until the TToolLog goes away.
+// Logger() is first called and held (other writers denied) until the TToolLog goes away; declare
+// the TToolLog before the connections it logs for, so that it outlives them.
 #pragma once
 
 #include <CLI/CLI.hpp>
