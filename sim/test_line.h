@@ -92,31 +92,40 @@ class TTestLine {
     return ReadFinal();
   }
 
-  // Reads through the next final result code: OK, ERROR, +CME ERROR: n, +CMS ERROR: n, or "> ".
+  // Reads through the next final result code (OK, ERROR, +CME ERROR: n, +CMS ERROR: n) or the
+  // "> " prompt; what follows it stays for the next call.
   std::string ReadFinal(std::chrono::milliseconds deadline = kDeadline) {
     auto end = std::chrono::steady_clock::now() + deadline;
-    std::string got;
     for (;;) {
-      got += ReadAvailable();
-      if (HasFinal(got)) return got;
+      std::size_t through = FinalEnd();
+      if (through != std::string::npos) {
+        std::string head = Pending.substr(0, through);
+        Pending.erase(0, through);
+        return head;
+      }
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || !Fill(left)) return got + ReadAvailable();
+      if (left.count() <= 0 || !Fill(left)) {
+        std::string all;
+        all.swap(Pending);
+        return all;
+      }
     }
   }
 
  private:
-  static bool HasFinal(const std::string& s) {
-    if (s.size() >= 2 && s.compare(s.size() - 2, 2, "> ") == 0) return true;
-    if (s.size() < 2 || s.compare(s.size() - 2, 2, "\r\n") != 0) return false;
-    std::string_view body(s.data(), s.size() - 2);
-    auto start = body.rfind("\r\n");
-    std::string_view last = start == std::string_view::npos ? body : body.substr(start + 2);
-    return last == "OK" || last == "ERROR" || last.starts_with("+CME ERROR:") || last.starts_with("+CMS ERROR:");
-  }
-  std::string ReadAvailable() {
-    std::string all;
-    all.swap(Pending);
-    return all;
+  // The end of the first final result line or prompt in what has arrived, or npos.
+  std::size_t FinalEnd() const {
+    std::size_t pos = 0;
+    for (;;) {
+      std::size_t eol = Pending.find("\r\n", pos);
+      std::size_t prompt = Pending.find("\r\n> ", pos);
+      if (prompt != std::string::npos && prompt == eol) return prompt + 4;
+      if (eol == std::string::npos) return std::string::npos;
+      std::string_view line(Pending.data() + pos, eol - pos);
+      if (line == "OK" || line == "ERROR" || line.starts_with("+CME ERROR:") || line.starts_with("+CMS ERROR:"))
+        return eol + 2;
+      pos = eol + 2;
+    }
   }
   // Waits up to `left` for bytes; false when none came.
   bool Fill(std::chrono::milliseconds left) {

@@ -1,0 +1,267 @@
+#include "sim/modem_sim.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/test_line.h"
+
+namespace smskit {
+namespace {
+
+using test::TTestLine;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// 5 March 2003 14:07:09, one hour east of GMT.
+const simtpdu::TStamp kStamp{2003, 3, 5, 14, 7, 9, 4};
+
+// "hellohello" (ten GSM codes) to the simulator's own number +15550100, no service centre given.
+const std::string kSubmitToSelf = "00010008915155100000000AE8329BFD4697D9EC37";
+// What comes back: the service centre +15550001234, TP-MMS set, the own number as sender, the stamp.
+const std::string kDeliverFromSelf = "07915155001032F404089151551000000030305041709040" "0AE8329BFD4697D9EC37";
+
+// A simulator and a client on its line, with echo off so answers read plainly.
+struct TModem {
+  explicit TModem(TModemConfig config = {}) : Sim(std::move(config)), Line(Sim.GetDevicePath()) {
+    Sim.SetTimeStamp(kStamp);
+    Line.Command("ATE0");
+  }
+  TModemSimulator Sim;
+  TTestLine Line;
+};
+
+TEST(ModemSimulator, EchoesAsTheDeviceDoesUntilSwitchedOff) {
+  TModemSimulator sim;
+  TTestLine line(sim.GetDevicePath());
+  EXPECT_EQ(line.Command("AT"), "AT\r\r\nOK\r\n");
+  // The command that switches echo off is still echoed: it arrived while echo was on.
+  EXPECT_EQ(line.Command("ATE0"), "ATE0\r\r\nOK\r\n");
+  EXPECT_EQ(line.Command("AT"), "\r\nOK\r\n");
+  EXPECT_EQ(line.Command("at+cgmi"), "\r\nSIEMENS\r\n\r\nOK\r\n");
+  EXPECT_EQ(line.Command("AT+NOSUCH"), "\r\nERROR\r\n");
+  EXPECT_EQ(line.Command("ATE1"), "\r\nOK\r\n");
+  EXPECT_EQ(line.Command("AT"), "AT\r\r\nOK\r\n");
+  EXPECT_THAT(sim.GetLog(), ElementsAre("AT", "ATE0", "AT", "at+cgmi", "AT+NOSUCH", "ATE1", "AT"));
+}
+
+TEST(ModemSimulator, SimAsksForItsPinAndAfterThreeWrongOnesForThePuk) {
+  TModemConfig config;
+  config.Pin = "1234";
+  TModem m(config);
+  struct {
+    const char* Command;
+    const char* Answer;
+  } steps[] = {
+      {"AT+CPIN?", "\r\n+CPIN: SIM PIN\r\n\r\nOK\r\n"},
+      {"AT+CPMS?", "\r\n+CMS ERROR: 311\r\n"},  // message service waits for the SIM
+      {"AT+CREG?", "\r\n+CREG: 0,0\r\n\r\nOK\r\n"},
+      {"AT+CPIN=\"1111\"", "\r\n+CME ERROR: 16\r\n"},
+      {"AT+CPIN=\"1234\"", "\r\nOK\r\n"},
+      {"AT+CPIN?", "\r\n+CPIN: READY\r\n\r\nOK\r\n"},
+      {"AT+CREG?", "\r\n+CREG: 0,1\r\n\r\nOK\r\n"},
+      {"AT+CPMS?", "\r\n+CPMS: \"SM\",0,20,\"SM\",0,20,\"SM\",0,20\r\n\r\nOK\r\n"},
+  };
+  for (const auto& step : steps) EXPECT_EQ(m.Line.Command(step.Command), step.Answer) << step.Command;
+
+  m.Sim.SetSimState(simPin);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(m.Line.Command("AT+CPIN=0000"), "\r\n+CME ERROR: 16\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CPIN?"), "\r\n+CPIN: SIM PUK\r\n\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CPIN=\"1234\""), "\r\n+CME ERROR: 12\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CPIN=\"12345678\",\"4321\""), "\r\nOK\r\n");
+  EXPECT_EQ(m.Sim.GetSimState(), simReady);
+}
+
+TEST(ModemSimulator, MessageToItsOwnNumberIsStoredAnnouncedReadAndDeleted) {
+  TModem m;
+  EXPECT_EQ(m.Line.Command("AT+CNMI=2,1,0,0,0"), "\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CMGS=20"), "\r\n> ");
+  m.Line.Send(kSubmitToSelf + "\x1a");
+  EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMGS: 0\r\n\r\nOK\r\n");
+  EXPECT_EQ(m.Line.ReadUntil("+CMTI: \"SM\",1\r\n"), "\r\n+CMTI: \"SM\",1\r\n");
+
+  EXPECT_EQ(m.Line.Command("AT+CMGR=1"), "\r\n+CMGR: 0,,26\r\n" + kDeliverFromSelf + "\r\n\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CMGL=4"), "\r\n+CMGL: 1,1,,26\r\n" + kDeliverFromSelf + "\r\n\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CMGD=1"), "\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CMGR=1"), "\r\n+CMS ERROR: 321\r\n");
+  EXPECT_TRUE(m.Sim.GetMessages("SM").empty());
+  EXPECT_THAT(m.Sim.GetLog(), ElementsAre("ATE0", "AT+CNMI=2,1,0,0,0", "AT+CMGS=20", kSubmitToSelf + "\x1a",
+                                          "AT+CMGR=1", "AT+CMGL=4", "AT+CMGD=1", "AT+CMGR=1"));
+}
+
+TEST(ModemSimulator, DirectDeliveryAndStatusReportWantAnAcknowledgementAtServiceLevelOne) {
+  TModem m;
+  EXPECT_EQ(m.Line.Command("AT+CSMS=1"), "\r\n+CSMS: 1,1,1\r\n\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CNMI=2,2,0,1,0"), "\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CNMA"), "\r\n+CMS ERROR: 340\r\n");  // nothing to acknowledge yet
+
+  // The same message with TP-SRR set asks for a status report.
+  std::string submit = kSubmitToSelf;
+  submit.replace(2, 2, "21");
+  EXPECT_EQ(m.Line.Command("AT+CMGS=20"), "\r\n> ");
+  m.Line.Send(submit + "\x1a");
+  EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMGS: 0\r\n\r\nOK\r\n");
+  std::string deliver = kDeliverFromSelf;
+  deliver.replace(16, 2, "24");  // TP-SRI tells the receiver a report was asked for
+  EXPECT_EQ(m.Line.ReadUntil(deliver + "\r\n"), "\r\n+CMT: ,26\r\n" + deliver + "\r\n");
+  // Reference 0, recipient +15550100, both stamps, status 0 (received by the SME).
+  const std::string report = "07915155001032F4" "06" "00" "089151551000" "30305041709040" "30305041709040" "00";
+  EXPECT_EQ(m.Line.ReadUntil(report + "\r\n"), "\r\n+CDS: 23\r\n" + report + "\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CNMA"), "\r\nOK\r\n");
+  EXPECT_TRUE(m.Sim.GetMessages("SM").empty());
+}
+
+TEST(ModemSimulator, TextModeSendsAndDeliversWithFullHeaders) {
+  TModem m;
+  for (const char* c : {"AT+CMGF=1", "AT+CSDH=1", "AT+CNMI=2,2,0,0,0"}) EXPECT_EQ(m.Line.Command(c), "\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CMGS=\"+15550100\""), "\r\n> ");
+  m.Line.Send("Hello\x1a");
+  EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMGS: 0\r\n\r\nOK\r\n");
+  EXPECT_EQ(m.Line.ReadUntil("Hello\r\n"),
+            "\r\n+CMT: \"+15550100\",,\"03/03/05,14:07:09+04\",145,4,0,0,\"+15550001234\",145,5\r\nHello\r\n");
+
+  // Stored and read back in text mode, without and with the extra header fields.
+  m.Sim.StoreText("SM", 1, "+15551234567", "Hi");
+  EXPECT_EQ(m.Line.Command("AT+CMGR=1"),
+            "\r\n+CMGR: \"REC READ\",\"+15551234567\",,\"03/03/05,14:07:09+04\",145,4,0,0,\"+15550001234\",145,2\r\n"
+            "Hi\r\n\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CSDH=0"), "\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CMGL=\"ALL\""),
+            "\r\n+CMGL: 1,\"REC READ\",\"+15551234567\",,\"03/03/05,14:07:09+04\"\r\nHi\r\n\r\nOK\r\n");
+}
+
+TEST(ModemSimulator, IndicationsWaitWhileACommandHoldsTheLine) {
+  TModem m;
+  EXPECT_EQ(m.Line.Command("AT+CNMI=2,1,0,0,0"), "\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CMGS=\"+15551234567\""), "\r\n+CMS ERROR: 304\r\n");  // PDU mode wants a length
+  EXPECT_EQ(m.Line.Command("AT+CMGS=22"), "\r\n> ");
+  m.Sim.ReceiveText("+15551234567", "hi");  // arrives while the device waits for the PDU
+  m.Line.Send("0001000B915155214365F700000AE8329BFD4697D9EC37\x1a");
+  EXPECT_EQ(m.Line.ReadUntil("+CMTI: \"SM\",1\r\n"), "\r\n+CMGS: 0\r\n\r\nOK\r\n\r\n+CMTI: \"SM\",1\r\n");
+  // ESC abandons a message.
+  EXPECT_EQ(m.Line.Command("AT+CMGS=22"), "\r\n> ");
+  m.Line.Send("0001\x1b");
+  EXPECT_EQ(m.Line.ReadFinal(), "\r\nOK\r\n");
+  EXPECT_EQ(m.Sim.GetLog().back(), "0001\x1b");
+}
+
+TEST(ModemSimulator, ScriptedAnswersReplaceDelayAndCutTheDevicesOwn) {
+  TModem m;
+  // An error after the PDU: the prompt comes, the message is not sent.
+  m.Sim.AnswerWith("AT+CMGS*", "+CMS ERROR: 500");
+  EXPECT_EQ(m.Line.Command("AT+CMGS=20"), "\r\n> ");
+  m.Line.Send(kSubmitToSelf + "\x1a");
+  EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMS ERROR: 500\r\n");
+  EXPECT_TRUE(m.Sim.GetMessages("SM").empty());
+  EXPECT_EQ(m.Line.Command("AT+CMGS=20"), "\r\n> ");  // used up: the device is itself again
+  m.Line.Send("\x1b");
+  EXPECT_EQ(m.Line.ReadFinal(), "\r\nOK\r\n");
+
+  // No prompt at all.
+  TModemReply noPrompt;
+  noPrompt.Match = "AT+CMGS=20";
+  noPrompt.Answer = "";
+  noPrompt.AtPrompt = true;
+  m.Sim.AddReply(noPrompt);
+  m.Line.Send("AT+CMGS=20\r");
+  EXPECT_TRUE(m.Sim.WaitForLog(6));
+  EXPECT_EQ(m.Line.Command("AT"), "\r\nOK\r\n");  // still in command mode
+
+  // Cut into pieces, with a RING before the final result and garbage ahead.
+  TModemReply cut;
+  cut.Match = "AT+CSQ";
+  cut.Before = std::string("\xff\x00", 2);
+  cut.Inject = "\r\nRING\r\n";
+  cut.InjectAt = std::string::npos;
+  cut.SplitAt = {1, 3, 4, 9};
+  m.Sim.AddReply(cut);
+  EXPECT_EQ(m.Line.Command("AT+CSQ"), std::string("\xff\x00", 2) + "\r\n+CSQ: 20,99\r\n\r\nRING\r\n\r\nOK\r\n");
+
+  // A delayed answer keeps its place ahead of the next command's.
+  TModemReply slow;
+  slow.Match = "AT+CGMI";
+  slow.Delay = std::chrono::milliseconds(50);
+  m.Sim.AddReply(slow);
+  m.Sim.SetChunking(3);
+  m.Line.Send("AT+CGMI\rAT+CGMM\r");
+  EXPECT_EQ(m.Line.ReadUntil("TC35\r\n\r\nOK\r\n"), "\r\nSIEMENS\r\n\r\nOK\r\n\r\nTC35\r\n\r\nOK\r\n");
+
+  m.Sim.Silence("*", 0);
+  std::size_t logged = m.Sim.GetLog().size();
+  m.Line.Send("AT\r");
+  EXPECT_TRUE(m.Sim.WaitForLog(logged + 1));
+  m.Sim.ClearReplies();
+  EXPECT_EQ(m.Line.Command("AT"), "\r\nOK\r\n");
+}
+
+TEST(ModemSimulator, ModelDialectsDiffer) {
+  {  // WaveCom: no service-centre field in PDUs, +WIND: 4 once the PIN is in, errors for empty lists.
+    TModemConfig config;
+    config.Model = "WaveCom";
+    config.Pin = "1234";
+    TModem m(config);
+    EXPECT_EQ(m.Line.Command("AT+WIND=12"), "\r\nOK\r\n");
+    EXPECT_EQ(m.Line.Command("AT+CPIN=1234"), "\r\nOK\r\n");
+    EXPECT_EQ(m.Line.ReadUntil("+WIND: 4\r\n"), "\r\n+WIND: 3\r\n\r\n+WIND: 4\r\n");
+    EXPECT_EQ(m.Line.Command("AT+CMGL=4"), "\r\n+CMS ERROR: 321\r\n");
+    EXPECT_EQ(m.Line.Command("AT+CMGF=1"), "\r\n+CMS ERROR: 303\r\n");
+    EXPECT_EQ(m.Line.Command("AT+CMGS=20"), "\r\n> ");
+    m.Line.Send(kSubmitToSelf.substr(2) + "\x1a");
+    EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMGS: 0\r\n\r\nOK\r\n");
+    EXPECT_EQ(m.Line.Command("AT+CMGR=1"), "\r\n+CMGR: 0,,26\r\n" + kDeliverFromSelf.substr(16) + "\r\n\r\nOK\r\n");
+  }
+  {  // T260: no +CREG; registration shows in +CSQ, also unsolicited.
+    TModemConfig config;
+    config.Model = "T260";
+    TModem m(config);
+    EXPECT_EQ(m.Line.Command("AT+CREG?"), "\r\nERROR\r\n");
+    EXPECT_EQ(m.Line.Command("AT+CSQ"), "\r\n+CSQ: 20,99\r\n\r\nOK\r\n");
+    m.Sim.SetRegistration(0);
+    EXPECT_EQ(m.Line.ReadUntil("+CSQ: 99,99\r\n"), "\r\n+CSQ: 99,99\r\n");
+    EXPECT_EQ(m.Line.Command("AT+CGMI"), "\r\n+CGMI: \"Motorola\"\r\n\r\nOK\r\n");
+  }
+  {  // Nokia 6650: the combined MT storage numbers the phone memory after the SIM's ten slots.
+    TModemConfig config;
+    config.Model = "nokia6650";
+    TModem m(config);
+    for (int i = 0; i < 10; ++i) m.Sim.StoreText("SM", 1, "+15551234567", "x");
+    EXPECT_EQ(m.Line.Command("AT+CNMI=2,1,0,0,0"), "\r\nOK\r\n");
+    m.Sim.ReceiveText("+15551234567", "y");
+    EXPECT_EQ(m.Line.ReadUntil("+CMTI: \"MT\",11\r\n"), "\r\n+CMTI: \"MT\",11\r\n");
+    EXPECT_EQ(m.Sim.GetMessages("ME").size(), 1u);
+    EXPECT_THAT(m.Line.Command("AT+CGMR"), HasSubstr("\r\nNHM-1\r\n03-09-22\r\nV 5.22\r\n"));
+  }
+  {  // Lengths: the Siemens M1 takes any AT+CMGS length, the TC35 only the right one.
+    TModemConfig m1;
+    m1.Model = "M1";
+    TModem a(m1);
+    EXPECT_EQ(a.Line.Command("AT+CMGS=164"), "\r\n> ");
+    a.Line.Send(kSubmitToSelf.substr(2) + "\x1a");
+    EXPECT_EQ(a.Line.ReadFinal(), "\r\n+CMGS: 0\r\n\r\nOK\r\n");
+    TModem b;
+    EXPECT_EQ(b.Line.Command("AT+CMGS=21"), "\r\n> ");
+    b.Line.Send(kSubmitToSelf + "\x1a");
+    EXPECT_EQ(b.Line.ReadFinal(), "\r\n+CMS ERROR: 304\r\n");
+  }
+}
+
+TEST(ModemSimulator, RegistrationChangesAndPowerOff) {
+  TModem m;
+  EXPECT_EQ(m.Line.Command("AT+CREG=1"), "\r\nOK\r\n");
+  m.Sim.SetRegistration(5);
+  EXPECT_EQ(m.Line.ReadUntil("+CREG: 5\r\n"), "\r\n+CREG: 5\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CFUN=0"), "\r\nOK\r\n");
+  EXPECT_EQ(m.Line.ReadUntil("+CREG: 0\r\n"), "\r\n+CREG: 0\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CMGS=20"), "\r\n> ");
+  m.Line.Send(kSubmitToSelf + "\x1a");
+  EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMS ERROR: 331\r\n");
+  EXPECT_EQ(m.Line.Command("AT^SMSO"), "\r\n^SMSO: MS OFF\r\n\r\nOK\r\n");
+  m.Line.Send("AT\r");
+  EXPECT_EQ(m.Line.ReadFor(std::chrono::milliseconds(100)), "");
+  EXPECT_TRUE(m.Sim.IsPoweredOff());
+}
+
+}  // namespace
+}  // namespace smskit
