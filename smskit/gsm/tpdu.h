@@ -115,8 +115,9 @@ class TSMS2 : public TSMS {
   // may hold *, #, a, b, c (BCD codes 0xA-0xE of GSM 03.40 §9.1.2.3); any other character, or more
   // than 20 digits, raises EGSMError.
   static std::string EncodeODA(std::string_view address);
-  // Decode the address field at `pos` (1-based, moved past the field). Alphanumeric addresses
-  // decode to ISO text. EGSMError when the field runs past the end of `pdu`.
+  // Decode the address field at `pos` (1-based, moved past the field, which holds ceil(length / 2)
+  // octets for every type). Semi-octets 0xA-0xE read as *, #, a, b, c, the inverse of EncodeODA.
+  // Alphanumeric addresses decode to ISO text. EGSMError when the field runs past the end of `pdu`.
   static std::string DecodeODA(std::string_view pdu, std::size_t& pos);
   // Decode the service centre address field at `pos` (1-based, moved past the field). An empty
   // field gives the linked driver's SCA, or an empty text without one.

@@ -298,7 +298,8 @@ TEST(CreateSMS, PicksTheClassByTypeAndDirection) {
   for (const auto& c : cases) {
     auto sms = CreateSMS(nullptr, c.sms.GetPDU(), c.direction);
     ASSERT_NE(sms, nullptr) << typeid(c.sms).name();
-    EXPECT_EQ(typeid(*sms), typeid(c.sms));
+    const TSMS2& made = *sms;
+    EXPECT_EQ(typeid(made), typeid(c.sms));
     EXPECT_EQ(sms->GetPDU(), c.sms.GetPDU());
     EXPECT_NE(TSMS2::CreateSMS(nullptr, c.sms.GetPDU(), c.direction), nullptr);
   }
