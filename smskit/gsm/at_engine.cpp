@@ -1,0 +1,317 @@
+#include "smskit/gsm/at_engine.h"
+
+#include <algorithm>
+#include <array>
+
+#include "smskit/connect/message_table.h"
+#include "smskit/gsm/gsm_error.h"
+#include "smskit/platform/sysutils.h"
+
+namespace smskit {
+
+namespace {
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr std::string_view kCmeError = "+CME ERROR: ";
+constexpr std::string_view kCmsError = "+CMS ERROR: ";
+constexpr int kCmeTextBase = 5000;
+constexpr int kCmsTextBase = 6000;
+
+// Commands whose parameters are passwords (GSM 07.07 §8.3, §7.4, §7.5).
+constexpr std::array<std::string_view, 3> kSecretCommands = {"AT+CPIN=", "AT+CPWD=", "AT+CLCK="};
+constexpr std::string_view kMasked = "****";
+
+// The result-code table after construction, in this order.
+constexpr std::array<std::pair<const char*, const char*>, 12> kDefaultResultCodes = {{
+    {"OK", "0"},
+    {"RING", "2"},
+    {"NO CARRIER", "3"},
+    {"ERROR", "4"},
+    {"NO DIAL TONE", "6"},
+    {"BUSY", "7"},
+    {"+CMS ERROR:", "255"},
+    {"+CME ERROR:", "254"},
+    {"OK.Params", "RES,OK"},
+    {"ERROR.Params", "RES,ERR"},
+    {"+CMS ERROR:.Params", "RES,ERR"},
+    {"+CME ERROR:.Params", "RES,ERR"},
+}};
+
+std::string ParamsOf(const TStrings& codes, const std::string& name) {
+  return codes.GetValue(name + ".Params");
+}
+
+}  // namespace
+
+// ---- answer text
+
+bool IsATResponse(std::string_view s) {
+  return !s.empty() && (s[0] == '+' || s[0] == '^') && s.find(": ") != std::string_view::npos;
+}
+
+std::string StripATResponse(std::string_view s) {
+  if (!IsATResponse(s)) return std::string(s);
+  return Trim(s.substr(s.find(": ") + 2));
+}
+
+std::string ExtractParam(std::string_view s, int& pos) {
+  const std::size_t start = pos < 1 ? 0 : static_cast<std::size_t>(pos - 1);
+  if (start >= s.size()) {
+    pos = static_cast<int>(s.size()) + 1;
+    return std::string();
+  }
+  bool quoted = false;
+  std::size_t end = start;
+  for (; end < s.size(); ++end) {
+    if (s[end] == '"')
+      quoted = !quoted;
+    else if (s[end] == ',' && !quoted)
+      break;
+  }
+  pos = static_cast<int>(end < s.size() ? end + 2 : s.size() + 1);
+  return Trim(s.substr(start, end - start));
+}
+
+TByteSet ExtractParamSet(std::string_view s, int& pos) {
+  std::size_t start = pos < 1 ? 0 : static_cast<std::size_t>(pos - 1);
+  while (start < s.size() && s[start] == ' ') ++start;
+  std::string text;
+  if (start < s.size() && s[start] == '(') {
+    const std::size_t close = s.find(')', start);
+    const std::size_t end = close == std::string_view::npos ? s.size() : close;
+    text = std::string(s.substr(start + 1, end - start - 1));
+    // Past the closing parenthesis and the comma after it.
+    int next = static_cast<int>(std::min(end + 1, s.size())) + 1;
+    ExtractParam(s, next);
+    pos = next;
+  } else {
+    text = ExtractParam(s, pos);
+  }
+
+  TByteSet set;
+  constexpr long kCap = 1000000;  // a longer digit string is simply a number above 255
+  long previous = -1;
+  bool range = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      long n = 0;
+      for (; i < text.size() && IsDigit(text[i]); ++i) n = std::min(kCap, n * 10 + (text[i] - '0'));
+      if (range && previous >= 0) {
+        for (long v = previous; v <= std::min(n, 255L); ++v) set.set(static_cast<std::size_t>(v));
+      } else if (n <= 255) {
+        set.set(static_cast<std::size_t>(n));
+      }
+      previous = n;
+      range = false;
+      continue;
+    }
+    if (c == '-')
+      range = true;
+    else if (c != ' ')
+      range = false;
+    ++i;
+  }
+  return set;
+}
+
+std::string TrimQuotes(std::string_view s) {
+  const std::size_t first = s.find_first_not_of('"');
+  if (first == std::string_view::npos) return std::string();
+  const std::size_t last = s.find_last_not_of('"');
+  return std::string(s.substr(first, last - first + 1));
+}
+
+// ---- commands
+
+std::string ATCommandName(std::string_view cmd) {
+  std::string name = UpperCase(Trim(cmd));
+  if (StartsWith(name, "AT")) name.erase(0, 2);
+  const std::size_t cut = name.find_first_of("=?;");
+  if (cut != std::string::npos) name.erase(cut);
+  return name;
+}
+
+void SetDefaultResultCodes(TStrings& table) {
+  table.Clear();
+  for (const auto& [name, value] : kDefaultResultCodes) table.Add(std::string(name) + "=" + value);
+}
+
+const char* ATErrorText(std::string_view line) {
+  const std::string up = UpperCase(line);
+  int base;
+  if (StartsWith(up, kCmeError))
+    base = kCmeTextBase;
+  else if (StartsWith(up, kCmsError))
+    base = kCmsTextBase;
+  else
+    return nullptr;
+  const std::string rest = Trim(std::string_view(up).substr(kCmeError.size()));
+  if (rest.empty() || rest.size() > 6 || !std::all_of(rest.begin(), rest.end(), IsDigit)) return nullptr;
+  return FindMessageText(base + std::stoi(rest));
+}
+
+std::string ATDeviceErrorMessage(const std::string& line, const std::string& cmd) {
+  const char* text = ATErrorText(line);
+  const std::string quoted = text != nullptr ? std::string(" \"") + text + "\"" : std::string();
+  return LoadMessage(sErrorOnAT, line, quoted, MaskATSecrets(cmd));
+}
+
+// ---- secrets and caller text
+
+std::string TATSecretMask::Mask(std::string_view chunk) {
+  std::string out;
+  out.reserve(chunk.size());
+  for (char c : chunk) {
+    if (masking_) {
+      if (static_cast<unsigned char>(c) < 0x20) {  // the line (or the two-stage body) ends
+        masking_ = false;
+        out += c;
+      }
+      continue;
+    }
+    out += c;
+    tail_ += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (tail_.size() > 8) tail_.erase(0, tail_.size() - 8);
+    for (std::string_view secret : kSecretCommands) {
+      if (tail_.size() >= secret.size() && tail_.compare(tail_.size() - secret.size(), secret.size(), secret) == 0) {
+        out += kMasked;
+        masking_ = true;
+        tail_.clear();
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+std::string MaskATSecrets(std::string_view text) {
+  TATSecretMask mask;
+  return mask.Mask(text);
+}
+
+void CheckATArgument(std::string_view value, const char* what) {
+  for (char c : value) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '"' || b == '>' || b < 0x20 || b == 0x7F) GSMErrorFmt(sBadCommandArgument, what);
+  }
+}
+
+// ---- the answer of one command
+
+bool ChunkEndsLine(std::string_view chunk, bool promptAwaited) {
+  if (chunk.empty()) return false;
+  const char last = chunk.back();
+  return last == '\r' || last == '\n' || (promptAwaited && last == '>');
+}
+
+void TATAnswer::Start(std::string name, const TStrings* codes, TStrings* answer) {
+  name_ = std::move(name);
+  codes_ = codes;
+  answer_ = answer;
+}
+
+bool TATAnswer::ResultIsSuccess() const {
+  return codes_ != nullptr && ParamsOf(*codes_, resultLine_).find("OK") != std::string::npos;
+}
+
+std::size_t TATAnswer::Feed(std::string_view chunk, bool lineEnded) {
+  if (lineEnded && (flags_ & atfLineEnd)) state_ |= atsLineEnd;
+  if ((flags_ & atfTwoStage) && chunk.find('>') != std::string_view::npos) state_ |= atsPrompt;
+  buffer_.append(chunk);
+  return Cut();
+}
+
+std::size_t TATAnswer::Cut() {
+  const std::size_t n = buffer_.size();
+  std::size_t dropped = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    auto at = [&](std::size_t k) { return static_cast<unsigned char>(buffer_[k]); };
+    if (skipping_) {  // the rest of an overlong line, up to its end
+      std::size_t end = i;
+      while (end < n && (at(end) == '\r' || at(end) >= 0x20)) ++end;
+      dropped += end - i;
+      if (end == n) {
+        i = n;
+        break;
+      }
+      skipping_ = false;
+      i = end + 1;
+      continue;
+    }
+    if (at(i) < 0x20) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < n && (at(end) == '\r' || at(end) >= 0x20)) ++end;
+    if (end == n) {  // unfinished: waits for the next chunk, unless it is already too long
+      if (n - i > kMaxATLine) {
+        dropped += n - i;
+        skipping_ = true;
+        i = n;
+      }
+      break;
+    }
+    if (buffer_[end] == '\n') {
+      std::string line = buffer_.substr(i, end - i);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      Classify(line);
+    }
+    // Any other control byte (the Ctrl-Z after an echoed PDU) drops what came before it.
+    i = end + 1;
+  }
+  buffer_.erase(0, i);
+  return dropped;
+}
+
+void TATAnswer::Classify(const std::string& line) {
+  const std::string up = UpperCase(line);
+  if (StartsWith(up, "AT" + name_)) return;  // the device's echo
+
+  if (codes_ != nullptr) {
+    std::string key = line;
+    int index = codes_->IndexOfName(key);
+    if (index < 0 && up.find("ERROR") != std::string::npos) {
+      key = "ERROR";
+      index = codes_->IndexOfName(key);
+    }
+    if (index >= 0) {
+      if (ParamsOf(*codes_, key).find("RES") != std::string::npos) {
+        resultCode_ = StrToIntDef(codes_->GetValueFromIndex(index), 0);
+        resultLine_ = line;
+        state_ |= atsResult | atsAnswer;
+      }
+      // Otherwise a known line that ends nothing (RING, NO CARRIER, ...): ignored.
+      if ((state_ & (atsResult | atsAnswer)) == (atsResult | atsAnswer)) state_ |= atsBoth;
+      return;
+    }
+  }
+
+  const std::string prefix = name_ + ":";
+  const bool ours = StartsWith(up, prefix);
+  if (flags_ & atfFilter) {
+    if (ours) {
+      if (answer_ != nullptr) answer_->Add(Trim(std::string_view(line).substr(prefix.size())));
+      state_ |= atsAnswer;
+    }
+  } else if (line[0] == '+' || line[0] == '^') {
+    // Another command's or an unsolicited indication's line unless it names this command.
+    if (ours) {
+      if (answer_ != nullptr) answer_->Add(line);
+      state_ |= atsAnswer;
+    }
+  } else if (!line.empty()) {
+    if (answer_ != nullptr) answer_->Add(line);
+    state_ |= atsAnswer;
+  }
+  if ((state_ & (atsResult | atsAnswer)) == (atsResult | atsAnswer)) state_ |= atsBoth;
+}
+
+}  // namespace smskit

@@ -1,0 +1,148 @@
+// The pieces of the AT command engine that need no device: the command flags and answer states,
+// the routines that read answer text, the result-code table, the collector that cuts the bytes a
+// device sends during a command into lines and classifies them, the device-error message, and the
+// guards that keep secrets out of logs and caller text out of command syntax. TGSM (gsm.h) puts
+// them together with a transport.
+#pragma once
+
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "smskit/platform/string_list.h"
+
+namespace smskit {
+
+// Flags of SendATCommand.
+inline constexpr std::uint8_t atfResultOK = 0x01;    // a final result is required and must be a success
+inline constexpr std::uint8_t atfAnswer = 0x02;      // an answer line or a final result is required
+inline constexpr std::uint8_t atfResult = 0x04;      // a final result (any) is required
+inline constexpr std::uint8_t atfTwoStage = 0x08;    // "head>body": head, the > prompt, body and Ctrl-Z
+inline constexpr std::uint8_t atfFilter = 0x10;      // only "<name>:" lines are answers, stored without it
+inline constexpr std::uint8_t atfLineEnd = 0x20;     // the last chunk must end a line
+inline constexpr std::uint8_t atfErrorEnds = 0x40;   // an ERROR result ends the command without repeats
+
+// What has arrived for the pending command.
+inline constexpr std::uint8_t atsResult = 0x01;
+inline constexpr std::uint8_t atsAnswer = 0x02;      // an answer line or a final result
+inline constexpr std::uint8_t atsBoth = 0x04;        // atsResult and atsAnswer
+inline constexpr std::uint8_t atsPrompt = 0x08;
+inline constexpr std::uint8_t atsLineEnd = 0x20;
+
+// Flag bits that name no answer state.
+inline constexpr std::uint8_t kATFlagsWithoutState = atfFilter | atfErrorEnds;
+
+// Whether the state holds everything the flags ask for.
+constexpr bool ATAttemptComplete(std::uint8_t flags, std::uint8_t state) {
+  const std::uint8_t need = flags & static_cast<std::uint8_t>(~kATFlagsWithoutState);
+  return (state & need) == need;
+}
+
+inline constexpr char kCtrlZ = 0x1A;  // ends the body of a two-stage command (GSM 07.05 §3.5.1)
+inline constexpr char kEsc = 0x1B;    // cancels it
+
+// Longest line the engine keeps while it waits for its end; a PDU line of GSM 07.05 is far shorter.
+inline constexpr std::size_t kMaxATLine = 8192;
+
+// --- answer text
+
+// Not empty, begins with "+" or "^" and holds ": ".
+bool IsATResponse(std::string_view s);
+// The text after the first ": ", trimmed, of an answer line; anything else unchanged.
+std::string StripATResponse(std::string_view s);
+// The parameter at the 1-based position `pos` up to the next comma outside double quotes, trimmed
+// of blanks (quotes kept); `pos` moves past that comma, or to the end (length + 1).
+std::string ExtractParam(std::string_view s, int& pos);
+
+// A set of the numbers 0-255.
+using TByteSet = std::bitset<256>;
+// The next parameter read like ExtractParam, a parenthesised one with the commas inside it, as the
+// set of its numbers: "(0-3)" {0,1,2,3}, "(0,2)" {0,2}, "(1,3-5)" {1,3,4,5}. Numbers above 255
+// are left out.
+TByteSet ExtractParamSet(std::string_view s, int& pos);
+// `s` without its leading and trailing double quotes.
+std::string TrimQuotes(std::string_view s);
+
+// --- commands
+
+// The name of a command: upper case, without the leading AT, cut at the first "=", "?" or ";"
+// ("AT+CMGS=23" +CMGS, "ATE1" E1, "AT" empty). `cmd` must begin with AT (after blanks).
+std::string ATCommandName(std::string_view cmd);
+
+// The result-code table after construction: name=value entries, and "<name>.Params" entries that
+// mark the final results (RES) and the successful one (OK).
+void SetDefaultResultCodes(TStrings& table);
+
+// The device-error message for the final result line `line` of the command `cmd`; the text of a
+// numbered +CME/+CMS error is put in double quotes after the line when the table has one.
+std::string ATDeviceErrorMessage(const std::string& line, const std::string& cmd);
+// The table's text for a numbered "+CME ERROR: n" / "+CMS ERROR: n" line, or nullptr.
+const char* ATErrorText(std::string_view line);
+
+// --- secrets and caller text
+
+// `text` with the parameters of commands that carry a password (AT+CPIN, AT+CPWD, AT+CLCK)
+// replaced by "****", for logs and error messages.
+std::string MaskATSecrets(std::string_view text);
+
+// The same for a byte stream cut into chunks at any place (a log of what a device sent or was
+// sent): state carries over from one chunk to the next, so a command split anywhere is still masked.
+class TATSecretMask {
+ public:
+  std::string Mask(std::string_view chunk);
+
+ private:
+  std::string tail_;      // the last characters seen, upper case, to spot a secret command
+  bool masking_ = false;  // inside its parameters, up to the line end
+};
+
+// Raises EGSMError unless `value` can stand inside a quoted AT parameter: no double quote, no
+// '>', no control byte (CR, LF, Ctrl-Z, ESC, ...) and no DEL. `what` names the value in the message.
+void CheckATArgument(std::string_view value, const char* what);
+
+// --- the answer of one command
+
+// Collects what arrives while a command is pending: cuts the bytes into lines and classifies each
+// line as echo, final result, answer line or something else. Not locked: its owner serialises
+// access.
+class TATAnswer {
+ public:
+  // Sets up for a new command (name as ATCommandName gives it); `answer` may be null.
+  void Start(std::string name, const TStrings* codes, TStrings* answer);
+  void SetFlags(std::uint8_t flags) { flags_ = flags; }
+  std::uint8_t GetFlags() const { return flags_; }
+  std::uint8_t GetState() const { return state_; }
+  void ClearState() { state_ = 0; }
+  void ClearBuffer() { buffer_.clear(); skipping_ = false; }
+  // Clears the result line and sets the result code to 0.
+  void ClearResult() { resultCode_ = 0; resultLine_.clear(); }
+  int GetResultCode() const { return resultCode_; }
+  const std::string& GetResultLine() const { return resultLine_; }
+  // Whether the table marks `line` as the successful final result.
+  bool ResultIsSuccess() const;
+
+  // A chunk received while flags are pending; `lineEnded` tells whether it ended a line (see
+  // ChunkEndsLine). Returns the number of bytes dropped because a line grew past kMaxATLine.
+  std::size_t Feed(std::string_view chunk, bool lineEnded);
+
+ private:
+  std::size_t Cut();
+  void Classify(const std::string& line);
+
+  std::string name_;
+  const TStrings* codes_ = nullptr;
+  TStrings* answer_ = nullptr;
+  std::uint8_t flags_ = 0;
+  std::uint8_t state_ = 0;
+  std::string buffer_;
+  bool skipping_ = false;  // dropping an overlong line up to its end
+  int resultCode_ = 0;
+  std::string resultLine_;
+};
+
+// Whether a received chunk ends a line: its last byte is CR or LF, or > while a prompt is awaited.
+bool ChunkEndsLine(std::string_view chunk, bool promptAwaited);
+
+}  // namespace smskit
