@@ -97,7 +97,10 @@ std::string FormatArgs(std::string_view format, const TFormatArg* args, std::siz
     std::string spec = "%";
     spec.append(flags);
     if (has_width) spec += std::to_string(width);
-    if (has_precision) spec += "." + std::to_string(precision);
+    if (has_precision) {
+      spec += '.';
+      spec += std::to_string(precision);
+    }
     if (conv == 'x') conv = 'X';
     switch (conv) {
       case 's':
