@@ -172,6 +172,47 @@ std::vector<std::set<int>> ParseRanges(std::string_view text) {
   return lists;
 }
 
+// GSM 07.07 "IRA" text and GSM default-alphabet codes (GSM 03.38 §6.2.1): the characters whose codes
+// differ, and those of the extension table reached by the escape code 0x1B.
+struct TIraCode {
+  char Ira;
+  const char* Gsm;
+};
+constexpr TIraCode kIraCodes[] = {
+    {'@', "\x00"},   {'$', "\x02"},   {'_', "\x11"},    {'[', "\x1b<"}, {'\\', "\x1b/"}, {']', "\x1b>"},
+    {'^', "\x1b\x14"}, {'{', "\x1b("},   {'}', "\x1b)"},    {'|', "\x1b@"}, {'~', "\x1b="},
+};
+
+std::string IraToGsm(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const TIraCode* code = std::find_if(std::begin(kIraCodes), std::end(kIraCodes), [c](const TIraCode& k) { return k.Ira == c; });
+    if (code != std::end(kIraCodes))
+      out.append(code->Gsm, code->Gsm[0] == '\0' ? 1 : std::char_traits<char>::length(code->Gsm));
+    else
+      out += static_cast<unsigned char>(c) < 0x80 && c != '`' ? c : '?';
+  }
+  return out;
+}
+
+std::string GsmToIra(std::string_view codes) {
+  std::string out;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    std::string_view one = codes.substr(i, codes[i] == '\x1b' && i + 1 < codes.size() ? 2 : 1);
+    const TIraCode* code = std::find_if(std::begin(kIraCodes), std::end(kIraCodes), [one](const TIraCode& k) {
+      return one == std::string_view(k.Gsm, k.Gsm[0] == '\0' ? 1 : std::char_traits<char>::length(k.Gsm));
+    });
+    if (code != std::end(kIraCodes)) {
+      out += code->Ira;
+      i += one.size() - 1;
+    } else {
+      unsigned char c = static_cast<unsigned char>(codes[i]);
+      out += c >= 0x20 && c < 0x80 ? static_cast<char>(c) : (c == '\n' || c == '\r') ? static_cast<char>(c) : '?';
+    }
+  }
+  return out;
+}
+
 // A received status report shows no body line in text mode.
 bool IsStatusReport(const TStoredMessage& m) {
   return m.Status <= 1 && !m.Tpdu.empty() && (static_cast<unsigned char>(m.Tpdu[0]) & 3) == kMtiStatusReport;
@@ -294,6 +335,7 @@ std::string TModemSimulator::GetOwnNumber() const {
 
 void TModemSimulator::Receive(std::string_view data) {
   std::vector<std::string> entries;
+  std::function<void(const std::string&)> handler;
   {
     std::lock_guard<std::mutex> guard(Lock);
     std::string echo;
@@ -311,9 +353,10 @@ void TModemSimulator::Receive(std::string_view data) {
     }
     if (!echo.empty()) Send(echo);
     entries.swap(PendingLogCallbacks);
+    handler = LogHandler;
   }
-  if (OnLogEntry)
-    for (const std::string& e : entries) OnLogEntry(e);
+  if (handler)
+    for (const std::string& e : entries) handler(e);
 }
 
 void TModemSimulator::ReceiveCommandByte(char c, std::string& echo) {
@@ -354,19 +397,22 @@ void TModemSimulator::ReceiveBodyByte(char c, std::string& echo) {
     Send(echo);
     echo.clear();
     FinishBody(c == '\x1a');
-  } else if (c == '\r' && Format == 1) {
-    // A line break inside a text: the device asks for the next line.
-    if (BodyBuffer.size() < kMaxBody) BodyBuffer += c; else BodyOverflow = true;
-    Send(echo + "\n> ");
-    echo.clear();
-  } else if (c == '\b') {
-    if (!BodyBuffer.empty()) BodyBuffer.pop_back();
-  } else if (static_cast<unsigned char>(c) < 0x20) {
-    // Line breaks around a PDU are no part of it.
-  } else if (BodyBuffer.size() < kMaxBody) {
-    BodyBuffer += c;
-  } else {
+    return;
+  }
+  if (BodyBuffer.size() >= kMaxBody) {
     BodyOverflow = true;
+    return;
+  }
+  if (Format == 1) {
+    // Text is taken as it comes (in the GSM character set control codes are characters too);
+    // a CR breaks the line and the device asks for the next one.
+    BodyBuffer += c;
+    if (c == '\r') {
+      Send(echo + "\n> ");
+      echo.clear();
+    }
+  } else if (static_cast<unsigned char>(c) >= 0x20) {
+    BodyBuffer += c;  // line breaks around a PDU are no part of it
   }
 }
 
@@ -703,7 +749,7 @@ void TModemSimulator::DeliverDirect(const std::string& tpdu, const std::string& 
     TDeliver d;
     ParseDeliver(tpdu, d);
     int length;
-    std::string data = UserDataText(d.FO, d.DCS, d.UserData, length);
+    std::string data = TextData(d.FO, d.DCS, d.UserData, length);
     text = "+CMT: " + Quote(d.OA) + ",," + Quote(TextStamp(d.SCTS));
     if (ShowHeaders)
       text += "," + std::to_string(d.OAType) + "," + std::to_string(d.FO) + "," + std::to_string(d.PID) + "," +
@@ -822,7 +868,7 @@ std::string TModemSimulator::TextHeader(const TStoredMessage& m, bool list, int 
   if (m.Status <= 1) {
     TDeliver d;
     ParseDeliver(m.Tpdu, d);
-    body = UserDataText(d.FO, d.DCS, d.UserData, length);
+    body = TextData(d.FO, d.DCS, d.UserData, length);
     head += "," + Quote(d.OA) + ",," + Quote(TextStamp(d.SCTS));
     if (ShowHeaders) {
       if (list)
@@ -835,7 +881,7 @@ std::string TModemSimulator::TextHeader(const TStoredMessage& m, bool list, int 
   }
   TSubmit s;
   ParseSubmit(m.Tpdu, s);
-  body = UserDataText(s.FO, s.DCS, s.UserData, length);
+  body = TextData(s.FO, s.DCS, s.UserData, length);
   head += "," + Quote(s.DA) + ",";
   if (ShowHeaders) {
     if (list) {
@@ -850,6 +896,13 @@ std::string TModemSimulator::TextHeader(const TStoredMessage& m, bool list, int 
     }
   }
   return head;
+}
+
+std::string TModemSimulator::TextData(std::uint8_t fo, std::uint8_t dcs, const std::string& userData,
+                                      int& length) const {
+  std::string data = UserDataText(fo, dcs, userData, length);
+  bool codes = Alphabet(dcs) == 0 && !(fo & kUdhiBit);
+  return codes && Charset == "IRA" ? GsmToIra(data) : data;
 }
 
 // --- sending
@@ -894,7 +947,8 @@ bool TModemSimulator::BuildTextSubmit(const std::string& body, std::string& tpdu
   }
   std::string data;
   if (Alphabet(s.DCS) == 0) {
-    for (char c : body) data += static_cast<char>(c & 0x7F);
+    data = Charset == "IRA" ? IraToGsm(body) : body;
+    for (char& c : data) c = static_cast<char>(c & 0x7F);
   } else if (!FromHex(body, data)) {
     return false;
   }
@@ -1615,6 +1669,11 @@ void TModemSimulator::EmitLine(const std::string& line) {
 std::vector<std::string> TModemSimulator::GetLog() const {
   std::lock_guard<std::mutex> guard(Lock);
   return Log;
+}
+
+void TModemSimulator::SetLogHandler(std::function<void(const std::string& entry)> handler) {
+  std::lock_guard<std::mutex> guard(Lock);
+  LogHandler = std::move(handler);
 }
 
 void TModemSimulator::ClearLog() {

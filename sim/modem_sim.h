@@ -175,9 +175,9 @@ class TModemSimulator {
   bool WaitForLog(std::size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(10));
   // Blocks until an entry equal to `entry` is in the log.
   bool WaitForEntry(const std::string& entry, std::chrono::milliseconds deadline = std::chrono::seconds(10));
-  // Called on the reader thread (without the simulator's lock) for every log entry as it arrives;
-  // the tool prints them. Set before any traffic.
-  std::function<void(const std::string& entry)> OnLogEntry;
+  // `handler` runs on the reader thread (outside the simulator's lock) for every log entry as it
+  // arrives; the tool prints them. Safe to set at any time.
+  void SetLogHandler(std::function<void(const std::string& entry)> handler);
 
  private:
   struct TResponse;
@@ -241,6 +241,8 @@ class TModemSimulator {
   int Used(const std::string& storage) const;
   std::string ScaField(const std::string& sca) const;
   std::string PduLine(const TStoredMessage& m) const;
+  // User data as text mode shows it in the current character set.
+  std::string TextData(std::uint8_t fo, std::uint8_t dcs, const std::string& userData, int& length) const;
   std::string TextHeader(const TStoredMessage& m, bool list, int index, std::string& body) const;
 
   // Sending: a SUBMIT octet string, from AT+CMGS or AT+CMSS; false with a +CMS code on failure.
@@ -348,6 +350,7 @@ class TModemSimulator {
   std::deque<TSegment> Outgoing;
   bool PumpScheduled = false;
   std::vector<std::string> PendingLogCallbacks;
+  std::function<void(const std::string& entry)> LogHandler;
 
   TPseudoTerminal Line;  // last: its reader thread stops before the state above goes
 };

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "sim/test_line.h"
+#include "smskit/gsm/septets.h"
+#include "smskit/gsm/tpdu_types.h"
+#include "smskit/platform/datetime.h"
 
 namespace smskit {
 namespace {
@@ -261,6 +264,45 @@ TEST(ModemSimulator, RegistrationChangesAndPowerOff) {
   m.Line.Send("AT\r");
   EXPECT_EQ(m.Line.ReadFor(std::chrono::milliseconds(100)), "");
   EXPECT_TRUE(m.Sim.IsPoweredOff());
+}
+
+// The octets the simulator builds are its own; the library's codec must read them as meant.
+TEST(ModemSimulator, WhatItBuildsReadsBackWithTheLibraryCodec) {
+  TModem m;
+  for (const char* c : {"AT+CMGF=1", "AT+CNMI=2,1,0,0,0", "AT+CSCS=\"IRA\""})
+    EXPECT_EQ(m.Line.Command(c), "\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CMGW=\"+15551234567\""), "\r\n> ");
+  m.Line.Send("Stored@{\x1a");  // IRA text: @ is GSM code 0, { an extension-table character
+  EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMGW: 1\r\n\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CMGS=\"+15550100\""), "\r\n> ");
+  m.Line.Send("Back to me\x1a");
+  EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMGS: 0\r\n\r\nOK\r\n");
+  EXPECT_EQ(m.Line.ReadUntil("+CMTI: \"SM\",2\r\n"), "\r\n+CMTI: \"SM\",2\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CMGR=1"), "\r\n+CMGR: \"STO UNSENT\",\"+15551234567\",\r\nStored@{\r\n\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CMGF=0"), "\r\nOK\r\n");
+
+  std::vector<std::string> lines;
+  for (int index : {1, 2}) {
+    std::string answer = m.Line.Command("AT+CMGR=" + std::to_string(index));
+    std::size_t begin = answer.find("\r\n", 2) + 2;
+    lines.push_back(answer.substr(begin, answer.find("\r\n", begin) - begin));
+  }
+  auto stored = CreateSMS(nullptr, lines[0], false);
+  auto* submit = dynamic_cast<TSMSSubmit*>(stored.get());
+  ASSERT_NE(submit, nullptr) << lines[0];
+  EXPECT_EQ(submit->DA, "+15551234567");
+  EXPECT_EQ(submit->UD, std::string("Stored\0\x1b(", 9));
+  EXPECT_EQ(submit->GetPDUType2Bits(3), 2);  // relative validity from AT+CSMP's 17,167
+  EXPECT_DOUBLE_EQ(submit->VP, 1.0);
+
+  auto received = CreateSMS(nullptr, lines[1], true);
+  auto* deliver = dynamic_cast<TSMSDeliver*>(received.get());
+  ASSERT_NE(deliver, nullptr) << lines[1];
+  EXPECT_EQ(deliver->SCA, "+15550001234");
+  EXPECT_EQ(deliver->OA, "+15550100");
+  EXPECT_EQ(SMStoISO(deliver->UD), "Back to me");
+  EXPECT_DOUBLE_EQ(deliver->SCTS, EncodeDate(2003, 3, 5) + EncodeTime(14, 7, 9, 0));
+  EXPECT_EQ(deliver->SCTSTimeZone, 4);
 }
 
 }  // namespace

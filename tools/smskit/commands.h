@@ -33,5 +33,6 @@ inline CLI::App& SubcommandGroup(CLI::App& app, const std::string& name, const s
 
 void AddDemoCommand(CLI::App& app);
 void AddPduCommands(CLI::App& app);  // pdu decode|encode, cb decode|encode
+void AddSimCommands(CLI::App& app);  // sim modem, ...: each simulator adds its own (tools/smskit/sim.h)
 
 }  // namespace smskit::tool
