@@ -82,10 +82,9 @@ bool CheckSynchronize(int timeoutMs) {
 }
 
 void TEvent::SetEvent() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    signaled_ = true;
-  }
+  // Notify under the lock: a waiter that sees the signal may destroy the event right away.
+  std::lock_guard<std::mutex> lock(mutex_);
+  signaled_ = true;
   cv_.notify_all();
 }
 
