@@ -18,13 +18,15 @@ namespace {
 void Heading(const std::string& title) { std::cout << "\n== " << title << " ==\n"; }
 
 void Show(const Json& j) {
-  for (const auto& [key, value] : j.items())
-    std::cout << "  " << key << std::string(key.size() < 14 ? 14 - key.size() : 1, ' ')
+  for (const auto& [key, value] : j.items()) {
+    if ((key == "UD" || key == "text") && value == "") continue;
+    std::cout << "  " << key << std::string(key.size() < 18 ? 18 - key.size() : 1, ' ')
               << (value.is_string() ? value.get<std::string>() : value.dump()) << "\n";
+  }
 }
 
 void DecodeAndShow(const std::string& pdu, bool fromCentre) {
-  std::cout << "  PDU           " << pdu << "\n";
+  std::cout << "  PDU               " << pdu << "\n";
   std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(nullptr, pdu, fromCentre);
   Show(SMSToJson(*sms));
 }
@@ -70,7 +72,7 @@ void CodecDemo() {
   page.SetPageCount(1);
   page.UD = ISOtoSMS("Storm warning for the coast tonight");
   std::string cb = page.GetPDU();
-  std::cout << "  PDU           " << cb << "\n";
+  std::cout << "  PDU               " << cb << "\n";
   TCellBroadcast back;
   back.SetPDU(cb);
   Show(CellBroadcastToJson(back));
