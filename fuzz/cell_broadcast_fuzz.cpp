@@ -1,8 +1,10 @@
 // TCellBroadcast::SetPDU on arbitrary page octets. A page that decodes is encoded again: the
-// result is always a full page, and decoding it gives the same fields.
+// result is always a full page, and decoding it gives the same fields. The octets are also
+// decoded straight from the fuzzer's buffer, whose end AddressSanitizer guards exactly.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "fuzz/fuzz_check.h"
 #include "smskit/connect/errors.h"
@@ -14,7 +16,16 @@
 constexpr std::size_t kPageOctets = 88;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string hex = smskit::Bin2Hex(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string_view octets(reinterpret_cast<const char*>(data), size);
+  try {
+    smskit::TCellBroadcast direct;
+    direct.DecodePDU(octets);
+  } catch (const smskit::EGSMError&) {
+  } catch (const smskit::EConvertError&) {
+  } catch (const smskit::Exception&) {
+  }
+
+  const std::string hex = smskit::Bin2Hex(octets);
   smskit::TCellBroadcast cb;
   try {
     cb.SetPDU(hex);

@@ -4,12 +4,16 @@
 //   bits 1-2  0 = no linked driver (field present), 1 = a driver whose PDUs carry no field,
 //             2 = a driver whose PDUs carry the field and that lends its SCA to empty fields
 // A message that decodes is encoded again; what the encoder writes must decode once more, to an
-// object of the same class.
+// object of the same class. Each of the six decoders also reads the octets straight from the
+// fuzzer's buffer, whose end AddressSanitizer guards exactly (a decoded copy in a std::string
+// would hide a read of one octet too many behind its terminator or its inline storage).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeinfo>
+#include <utility>
 
 #include "fuzz/fuzz_check.h"
 #include "smskit/connect/errors.h"
@@ -34,6 +38,18 @@ class TLink : public smskit::TGSMLink {
 const TLink kWithoutField(false, "+15550001234");
 const TLink kWithField(true, "+15550001234");
 
+template <typename T>
+void DecodeDirectly(const smskit::TGSMLink* link, std::string_view tpdu) {
+  T sms;
+  sms.GSM = link;
+  try {
+    sms.DecodePDU(tpdu);
+  } catch (const smskit::EGSMError&) {
+  } catch (const smskit::EConvertError&) {
+  } catch (const smskit::Exception&) {
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -45,7 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2: link = &kWithField; break;
     default: break;
   }
-  const std::string hex = smskit::Bin2Hex(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  const std::string_view tpdu(reinterpret_cast<const char*>(data) + 1, size - 1);
+  DecodeDirectly<smskit::TSMSSubmit>(link, tpdu);
+  DecodeDirectly<smskit::TSMSDeliver>(link, tpdu);
+  DecodeDirectly<smskit::TSMSStatusReport>(link, tpdu);
+  DecodeDirectly<smskit::TSMSCommand>(link, tpdu);
+  DecodeDirectly<smskit::TSMSDeliverReport>(link, tpdu);
+  DecodeDirectly<smskit::TSMSSubmitReport>(link, tpdu);
+
+  const std::string hex = smskit::Bin2Hex(tpdu);
 
   std::unique_ptr<smskit::TSMS2> sms;
   try {
