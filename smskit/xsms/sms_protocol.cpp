@@ -1,0 +1,172 @@
+#include "smskit/xsms/sms_protocol.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "smskit/connect/helpers.h"
+#include "smskit/connect/message_table.h"
+#include "smskit/gsm/gsm_error.h"
+#include "smskit/gsm/tpdu.h"
+#include "smskit/platform/exceptions.h"
+#include "smskit/xsms/gsm_text.h"
+
+namespace smskit {
+
+TSMSDataCoding DataCodingOf(std::uint8_t dcs) {
+  switch ((dcs >> 2) & 3) {
+    case 0: return sdcSeptets;
+    case 2: return sdcUCS2;
+    default: return sdcOctets;
+  }
+}
+
+std::uint8_t DCSOf(TSMSDataCoding coding) {
+  static constexpr std::uint8_t kDCS[] = {0x04, 0x00, 0x08};  // octets, septets, UCS-2
+  return kDCS[coding];
+}
+
+std::string TSMSProtocol::GetData() const {
+  CheckCompleted();
+  return CurrentData();
+}
+
+const std::string& TSMSProtocol::CurrentData() const {
+  if (dataStale_) {
+    data_ = JoinPayloads();
+    dataStale_ = false;
+  }
+  return data_;
+}
+
+void TSMSProtocol::AssignData(std::string value) {
+  data_ = std::move(value);
+  dataStale_ = false;
+}
+
+void TSMSProtocol::SetData(std::string_view value) {
+  if (CurrentData() == value) return;
+  data_ = value;
+  EncodeFragments();
+}
+
+void TSMSProtocol::SetReference(std::int32_t value) {
+  if (reference_ == value) return;
+  reference_ = value;
+  EncodeFragments();
+}
+
+void TSMSProtocol::SetCoding(TSMSDataCoding value) {
+  if (coding_ == value) return;
+  coding_ = value;
+  EncodeFragments();
+}
+
+void TSMSProtocol::SetStamp() { stamp_ = NowUTC(); }
+
+void TSMSProtocol::CheckCompleted() const {
+  if (status_ == smspsNotComplete) GSMError(LoadMessage(sNBSNotComplete));
+}
+
+const std::string& TSMSProtocol::GetFragment(int index) const { return Slot(index).Text; }
+
+int TSMSProtocol::GetFragmentTag(int index) const { return Slot(index).Tag; }
+
+void TSMSProtocol::Clear() {
+  slots_.clear();
+  slotCount_ = 0;
+  inserted_ = 0;
+  status_ = smspsEmpty;
+}
+
+std::u16string TSMSProtocol::GetText() const {
+  const std::string& data = GetData();
+  switch (coding_) {
+    case sdcSeptets: return GSMToWide(data);
+    case sdcUCS2: return TSMS::UCS2ToWide(data);
+    case sdcOctets: break;
+  }
+  return ISOToWide(data);
+}
+
+void TSMSProtocol::BeginFragments() {
+  // Fragments built from the data replace whatever was received.
+  CurrentData();
+  slots_.clear();
+  slotCount_ = 0;
+  inserted_ = 0;
+}
+
+void TSMSProtocol::AppendFragment(std::string text, int tag) {
+  ++slotCount_;
+  if (text.empty()) return;
+  ++inserted_;
+  slots_.push_back({slotCount_, {std::move(text), tag}});
+}
+
+void TSMSProtocol::CheckFragmentNumber(int number, int count) {
+  if (number < 1 || number > count) throw EListError(LoadMessage(sFragmentIndexError, number));
+}
+
+const TSMSFragment* TSMSProtocol::Find(int number) const {
+  // Encoded and completed messages hold every slot: look there first.
+  if (number <= static_cast<int>(slots_.size()) && slots_[static_cast<std::size_t>(number - 1)].Number == number)
+    return &slots_[static_cast<std::size_t>(number - 1)].Fragment;
+  const auto it = std::lower_bound(slots_.begin(), slots_.end(), number,
+                                   [](const TSlot& s, int n) { return s.Number < n; });
+  return it != slots_.end() && it->Number == number ? &it->Fragment : nullptr;
+}
+
+const TSMSFragment& TSMSProtocol::Slot(int number) const {
+  static const TSMSFragment kEmpty;
+  CheckFragmentNumber(number, slotCount_);
+  const TSMSFragment* f = Find(number);
+  return f ? *f : kEmpty;
+}
+
+void TSMSProtocol::StartMessage(int count) {
+  slots_.clear();
+  slotCount_ = count;
+  inserted_ = 0;
+}
+
+void TSMSProtocol::StoreFragment(int number, std::string_view fragment, int tag) {
+  const bool wasEmpty = status_ == smspsEmpty;
+  const auto it = std::lower_bound(slots_.begin(), slots_.end(), number,
+                                   [](const TSlot& s, int n) { return s.Number < n; });
+  if (it != slots_.end() && it->Number == number) {
+    it->Fragment = {std::string(fragment), tag};
+  } else {
+    slots_.insert(it, {number, {std::string(fragment), tag}});
+    ++inserted_;
+  }
+  dataStale_ = true;
+  if (wasEmpty) SetStamp();
+  status_ = inserted_ == slotCount_ ? smspsOK : smspsNotComplete;
+}
+
+std::string TSMSProtocol::JoinPayloads() const {
+  std::string data;
+  for (const TSlot& s : slots_)
+    if (s.Fragment.Tag != 0) data += PayloadOf(s.Fragment);
+  return data;
+}
+
+void TSMSProtocol2::SetSourceAddress(std::uint16_t value) {
+  if (sourceAddress_ == value) return;
+  sourceAddress_ = value;
+  EncodeFragments();
+}
+
+void TSMSProtocol2::SetDestinationAddress(std::uint16_t value) {
+  if (destinationAddress_ == value) return;
+  destinationAddress_ = value;
+  EncodeFragments();
+}
+
+void TSMSProtocol2::SetOptions(TSMSProtocolOptionsSet value) {
+  if (options_ == value) return;
+  options_ = value;
+  EncodeFragments();
+}
+
+}  // namespace smskit

@@ -1,0 +1,28 @@
+// A text of any length as ready SMS-SUBMITs: 7-bit when every character is in the GSM default
+// alphabet (an extension character takes two septets), UCS-2 otherwise; one message when it fits,
+// else standard concatenated messages (an 8-bit reference: 153 characters a part in 7-bit,
+// 67 in UCS-2).
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "smskit/gsm/tpdu_types.h"
+
+namespace smskit {
+
+// Lets CreateTextSubmits pick a fresh reference.
+inline constexpr int kFreshReference = -1;
+
+// The next concatenation reference of this process (0-255), starting at a random value.
+int NewConcatReference();
+
+// The submits for `text` (UTF-16; UTF8ToWide of smskit/util/unicode.h converts UTF-8) to the
+// address `destination`. A `reference` above 255 uses the 16-bit concatenation element. The
+// submits carry DA, DCS, UD and, when concatenated, TP-UDHI; everything else is left at its
+// default for the caller to set. EGSMError when the text needs more than 255 parts.
+std::vector<std::unique_ptr<TSMSSubmit>> CreateTextSubmits(std::string_view destination, std::u16string_view text,
+                                                          int reference = kFreshReference);
+
+}  // namespace smskit

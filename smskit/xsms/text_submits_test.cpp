@@ -1,0 +1,147 @@
+#include "smskit/xsms/text_submits.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "smskit/connect/helpers.h"
+#include "smskit/gsm/tpdu.h"
+#include "smskit/gsm/tpdu_types.h"
+#include "smskit/xsms/protocol_stack.h"
+
+namespace smskit {
+namespace {
+
+// What the receiving phone gets: an SMS-DELIVER with the submit's coding and user data.
+TSMSDeliver AsDelivered(const TSMSSubmit& submit) {
+  TSMSDeliver d;
+  d.OA = "+15551234567";
+  d.DCS = submit.DCS;
+  d.UD = submit.UD;
+  d.SetPDUTypeBit(kBitUDHI, submit.HasUDH());
+  return d;
+}
+
+// Joins the submits through a stack in the given order; the text of the completed message.
+std::u16string Join(const std::vector<std::unique_ptr<TSMSSubmit>>& submits, const std::vector<int>& order) {
+  TSMSProtocolStack stack;
+  TSMSProtocol* p = nullptr;
+  for (int i : order) {
+    EXPECT_TRUE(stack.ProcessSMS(AsDelivered(*submits[static_cast<std::size_t>(i)]), p));
+    if (!p) return u"<refused>";
+  }
+  if (p->GetStatus() != smspsOK) return u"<incomplete>";
+  std::unique_ptr<TSMSProtocol> done = stack.RemoveSMSProtocol(p);
+  return done->GetText();
+}
+
+std::u16string Letters(std::size_t n) {
+  std::u16string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char16_t>(u'a' + i % 26);
+  return s;
+}
+
+TEST(TextSubmits, LongSeptetTextBecomesStandardConcatenatedMessages) {
+  const std::u16string text = Letters(400);
+  const auto submits = CreateTextSubmits("+4917012345", text, 0x5A);
+  ASSERT_EQ(submits.size(), 3u);
+  const std::size_t septets[] = {153, 153, 94};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const std::string pdu = submits[i]->GetPDU();
+    // SCA 00, FO 41 (SMS-SUBMIT with TP-UDHI), MR 00, DA 0A 81 ... (five octets), PID 00, DCS 00,
+    // then TP-UDL: the header's seven septets (six octets and a fill bit) plus the text.
+    EXPECT_EQ(pdu.substr(0, 6), "004100");
+    EXPECT_EQ(pdu.substr(6, 14), "0A919471103254");
+    const std::string octets = Hex2Bin(pdu);
+    const std::size_t udl = 1 + 1 + 1 + 7 + 1 + 1;
+    EXPECT_EQ(pdu.substr(20, 4), "0000");  // PID, DCS
+    EXPECT_EQ(static_cast<std::uint8_t>(octets[udl]), 7 + septets[i]);
+    EXPECT_EQ(pdu.substr(2 * (udl + 1), 12), "0500035A030" + std::to_string(i + 1));
+
+    // Our decoder reads the PDU back as part i + 1 of 3.
+    std::unique_ptr<TSMS2> back = CreateSMS(nullptr, pdu, false);
+    auto* submit = dynamic_cast<TSMSSubmit*>(back.get());
+    ASSERT_NE(submit, nullptr);
+    EXPECT_TRUE(submit->HasUDH());
+    EXPECT_EQ(submit->DCS, 0x00);
+    EXPECT_EQ(submit->DA, "+4917012345");
+    ASSERT_EQ(submit->UD.size(), 6 + septets[i]);
+    EXPECT_EQ(submit->UD.substr(0, 6), std::string("\x05\x00\x03\x5A\x03", 5) + static_cast<char>(i + 1));
+  }
+  // The stack joins them in every order.
+  std::vector<int> order = {0, 1, 2};
+  do {
+    EXPECT_EQ(Join(submits, order), text);
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(TextSubmits, UCS2TextOfHundredCharactersTakesTwoParts) {
+  std::u16string text;
+  for (int i = 0; i < 100; ++i) text += static_cast<char16_t>(u'\u0410' + i % 32);  // Cyrillic
+  const auto submits = CreateTextSubmits("+4917012345", text);
+  ASSERT_EQ(submits.size(), 2u);
+  EXPECT_EQ(submits[0]->DCS, 0x08);
+  EXPECT_EQ(submits[0]->UD.size(), 6u + 134u);  // 67 characters
+  EXPECT_EQ(submits[1]->UD.size(), 6u + 66u);   // 33 characters
+  EXPECT_EQ(submits[0]->UD[3], submits[1]->UD[3]);  // one reference
+  // Through the PDU text and back, then joined in both orders.
+  std::vector<std::unique_ptr<TSMSSubmit>> decoded;
+  for (const auto& s : submits) {
+    std::unique_ptr<TSMS2> back = CreateSMS(nullptr, s->GetPDU(), false);
+    decoded.emplace_back(dynamic_cast<TSMSSubmit*>(back.release()));
+    ASSERT_NE(decoded.back(), nullptr);
+  }
+  EXPECT_EQ(Join(decoded, {0, 1}), text);
+  EXPECT_EQ(Join(decoded, {1, 0}), text);
+}
+
+TEST(TextSubmits, ChoosesCodingAndSplitsAtTheLimits) {
+  const std::u16string euro = u"\u20AC";
+  struct {
+    const char* name;
+    std::u16string text;
+    std::uint8_t dcs;
+    std::size_t parts;
+  } cases[] = {
+      {"empty", u"", 0x00, 1},
+      {"160 septets", Letters(160), 0x00, 1},
+      {"161 septets", Letters(161), 0x00, 2},
+      {"extension characters count twice", std::u16string(80, euro[0]), 0x00, 1},
+      {"81 euro signs are 162 septets", std::u16string(81, euro[0]), 0x00, 2},
+      {"Greek capitals are in the alphabet", u"\u0394\u03A9\u03A3", 0x00, 1},
+      {"a character outside the alphabet", u"za\u017C\u00F3\u0142\u0107", 0x08, 1},
+      {"70 UCS-2 characters", std::u16string(70, u'\u017C'), 0x08, 1},
+      {"71 UCS-2 characters", std::u16string(71, u'\u017C'), 0x08, 2},
+      {"emoji", u"smile \U0001F600", 0x08, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto submits = CreateTextSubmits("123", c.text);
+    ASSERT_EQ(submits.size(), c.parts);
+    for (const auto& s : submits) {
+      EXPECT_EQ(s->DCS, c.dcs);
+      EXPECT_EQ(s->HasUDH(), c.parts > 1);
+      EXPECT_EQ(s->DA, "123");
+    }
+    std::vector<int> order(c.parts);
+    for (std::size_t i = 0; i < c.parts; ++i) order[i] = static_cast<int>(c.parts - 1 - i);
+    if (c.parts > 1) {
+      EXPECT_EQ(Join(submits, order), c.text);
+    }
+  }
+}
+
+TEST(TextSubmits, FreshReferencesDiffer) {
+  const auto a = CreateTextSubmits("1", Letters(200));
+  const auto b = CreateTextSubmits("1", Letters(200));
+  EXPECT_NE(a[0]->UD[3], b[0]->UD[3]);
+  const auto wide = CreateTextSubmits("1", Letters(200), 0x1234);
+  EXPECT_EQ(wide[0]->UD.substr(0, 5), std::string("\x06\x08\x04\x12\x34", 5));
+}
+
+}  // namespace
+}  // namespace smskit
