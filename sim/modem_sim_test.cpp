@@ -305,5 +305,50 @@ TEST(ModemSimulator, WhatItBuildsReadsBackWithTheLibraryCodec) {
   EXPECT_EQ(deliver->SCTSTimeZone, 4);
 }
 
+TEST(ModemSimulator, ListsAndDeletesByStatus) {
+  const std::string deliver = "040B915155214365F700003030504170904002E834";    // "hi" from +15551234567
+  const std::string submit = "01000B915155214365F7000002E834";                 // "hi" to it
+  struct {
+    const char* Command;
+    std::vector<int> Left;  // indexes in SM afterwards
+    std::vector<int> Listed;
+  } cases[] = {
+      {"AT+CMGL=4", {1, 2, 3, 4}, {1, 2, 3, 4}},
+      {"AT+CMGL=2", {1, 2, 3, 4}, {3}},
+      {"AT+CMGL", {1, 2, 3, 4}, {1}},  // the default list is the unread messages
+      {"AT+CMGD=1,1", {1, 3, 4}, {}},  // the read ones
+      {"AT+CMGD=1,2", {1, 3}, {}},     // read and sent
+      {"AT+CMGD=1,3", {1}, {}},        // read, sent and unsent
+      {"AT+CMGD=1,4", {}, {}},
+      {"AT+CMGD=3", {1, 2, 4}, {}},
+  };
+  for (const auto& c : cases) {
+    TModem m;
+    int statuses[] = {0, 1, 2, 3};
+    for (int s : statuses) m.Sim.StoreMessage("SM", s, s < 2 ? deliver : submit);
+    std::string answer = m.Line.Command(c.Command);
+    std::vector<int> listed, left;
+    for (std::size_t at = answer.find("+CMGL: "); at != std::string::npos; at = answer.find("+CMGL: ", at + 1))
+      listed.push_back(std::stoi(answer.substr(at + 7)));
+    for (const TStoredMessage& stored : m.Sim.GetMessages("SM")) left.push_back(stored.Index);
+    EXPECT_THAT(answer, ::testing::EndsWith("\r\nOK\r\n")) << c.Command;
+    EXPECT_EQ(listed, c.Listed) << c.Command;
+    EXPECT_EQ(left, c.Left) << c.Command;
+  }
+}
+
+TEST(ModemSimulator, KeepsOnlyABoundedLineAndRecoversFromGarbage) {
+  TModem m;
+  EXPECT_EQ(m.Line.Command("AT+CMGL=" + std::string(100000, '9')), "\r\nERROR\r\n");
+  EXPECT_EQ(m.Line.Command(std::string("\x01\x7f junk") + "AT"), "\r\nOK\r\n");  // noise before AT is skipped
+  EXPECT_EQ(m.Line.Command("AT+CMGS=20"), "\r\n> ");
+  m.Line.Send(std::string(100000, 'F') + "\x1a");
+  EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMS ERROR: 304\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CMGS=20"), "\r\n> ");
+  m.Line.Send("00zz\x1a");
+  EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMS ERROR: 304\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CMGF?;+CSQ"), "\r\n+CMGF: 0\r\n+CSQ: 20,99\r\n\r\nOK\r\n");
+}
+
 }  // namespace
 }  // namespace smskit

@@ -170,6 +170,7 @@ void TPseudoTerminal::RunDueTasks() {
 }
 
 void TPseudoTerminal::Run() {
+  ReaderId = std::this_thread::get_id();
   char buffer[4096];
   for (;;) {
     RunDueTasks();

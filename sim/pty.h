@@ -13,6 +13,7 @@
 // client that wants a clean start flushes it (tcflush), as it would on a real serial line.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -59,7 +60,7 @@ class TPseudoTerminal {
   void CancelPending();
 
   // True on the reader thread (for simulators that check where they are called from).
-  bool IsReaderThread() const { return std::this_thread::get_id() == Reader.get_id(); }
+  bool IsReaderThread() const { return std::this_thread::get_id() == ReaderId.load(); }
 
  private:
   struct TScheduled {
@@ -86,6 +87,7 @@ class TPseudoTerminal {
   bool Stopping = false;
 
   TReceiveHandler OnReceive;
+  std::atomic<std::thread::id> ReaderId{};  // set by the thread itself: Reader may not be assigned yet
   std::thread Reader;
 };
 

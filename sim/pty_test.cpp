@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -68,7 +69,7 @@ TEST(PseudoTerminal, RunsScheduledTasksInDueOrderOnTheReaderThread) {
   TPseudoTerminal pty;
   pty.Start([](std::string_view) {});
   test::TTestLine line(pty.GetDevicePath());
-  bool onReader = true;
+  std::atomic<bool> onReader{false};
   pty.Schedule(std::chrono::milliseconds(30), [&] { pty.Write("late"); });
   pty.Schedule(std::chrono::milliseconds(0), [&] {
     onReader = pty.IsReaderThread();
