@@ -67,6 +67,7 @@ class TLockGuard {
   TCriticalSection& cs_;
 };
 
+// TEvent waits give wrSignaled or wrTimeout; the other two values are never produced here.
 enum TWaitResult { wrSignaled, wrTimeout, wrAbandoned, wrError };
 
 // A manual-reset event: once set it stays set, releasing every waiter, until `ResetEvent`.
