@@ -39,6 +39,8 @@ const std::string kPack = "septets pack 160";
 const std::string kUnpack = "septets unpack 160";
 const std::string kTextTo7 = "text to 7-bit 160";
 const std::string k7ToText = "7-bit to text 160";
+const std::string kToGsm = "alphabet ISO to GSM 160";
+const std::string kFromGsm = "alphabet GSM to ISO 160";
 const std::string kHexEncode = "hex encode 167 octets";
 const std::string kHexDecode = "hex decode 167 octets";
 
@@ -171,6 +173,19 @@ void RegisterSmskit() {
       benchmark::DoNotOptimize(text);
     }
   });
+  Register(kToGsm, kSmskit, [](benchmark::State& state) {
+    for (auto _ : state) {
+      std::string codes = ISOtoSMS(kText);
+      benchmark::DoNotOptimize(codes);
+    }
+  });
+  Register(kFromGsm, kSmskit, [](benchmark::State& state) {
+    const std::string& codes = In().codes;
+    for (auto _ : state) {
+      std::string text = SMStoISO(codes);
+      benchmark::DoNotOptimize(text);
+    }
+  });
   Register(kHexEncode, kSmskit, [](benchmark::State& state) {
     const std::string& bin = In().deliverBin;
     for (auto _ : state) {
@@ -215,6 +230,10 @@ void CheckGsmlib() {
   CrossCheck("gsmlib: same packed septets", Upper(pack) == ours, Differ(pack, ours));
   std::string packText = gl::PackText(kText, true);
   CrossCheck("gsmlib: same packed text", Upper(packText) == ours, Differ(packText, ours));
+  std::string toGsm = gl::Latin1ToGsm(kText);
+  CrossCheck("gsmlib: same GSM codes", toGsm == in.codes, Differ(Bin2Hex(toGsm), Bin2Hex(in.codes)));
+  std::string fromGsm = gl::GsmToLatin1(in.codes);
+  CrossCheck("gsmlib reads smskit's GSM codes", fromGsm == kText, Differ(fromGsm, kText));
   const auto* bin = reinterpret_cast<const std::uint8_t*>(in.deliverBin.data());
   std::string hex = gl::BufToHex(bin, in.deliverBin.size());
   CrossCheck("gsmlib: same hex text", Upper(hex) == in.deliverHex, Differ(hex, in.deliverHex));
@@ -247,6 +266,19 @@ void RegisterGsmlib() {
     for (auto _ : state) benchmark::DoNotOptimize(gl::PackText(kText, false));
   });
   NotAvailable(k7ToText, kGsmlib, "its septet decoder is constructed from hex text only");
+  Register(kToGsm, kGsmlib, [](benchmark::State& state) {
+    for (auto _ : state) {
+      std::string codes = gl::Latin1ToGsm(kText);
+      benchmark::DoNotOptimize(codes);
+    }
+  });
+  Register(kFromGsm, kGsmlib, [](benchmark::State& state) {
+    const std::string& codes = In().codes;
+    for (auto _ : state) {
+      std::string text = gl::GsmToLatin1(codes);
+      benchmark::DoNotOptimize(text);
+    }
+  });
   Register(kHexEncode, kGsmlib, [](benchmark::State& state) {
     const std::string& bin = In().deliverBin;
     const auto* p = reinterpret_cast<const std::uint8_t*>(bin.data());
@@ -322,8 +354,8 @@ void RegisterGammu() {
       benchmark::ClobberMemory();
     }
   });
-  for (const std::string& w : {kPack, kUnpack, kTextTo7, k7ToText})
-    NotAvailable(w, kGammu, "no septet routine in its installed headers");
+  for (const std::string& w : {kPack, kUnpack, kTextTo7, k7ToText, kToGsm, kFromGsm})
+    NotAvailable(w, kGammu, "no septet or GSM alphabet routine in its installed headers");
   Register(kHexEncode, kGammu, [](benchmark::State& state) {
     const std::string& bin = In().deliverBin;
     const auto* p = reinterpret_cast<const std::uint8_t*>(bin.data());
@@ -389,6 +421,8 @@ void RegisterOsmocore() {
     }
   });
   NotAvailable(kUnpack, kOsmocore, "its unpacking always converts the alphabet (see 7-bit to text)");
+  for (const std::string& w : {kToGsm, kFromGsm})
+    NotAvailable(w, kOsmocore, "converts the alphabet only together with packing (see the 7-bit rows)");
   Register(kTextTo7, kOsmocore, [](benchmark::State& state) {
     std::uint8_t out[256];
     int octets = 0;

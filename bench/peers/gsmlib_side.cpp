@@ -47,6 +47,10 @@ std::string PackText(const std::string& isoText, bool wantHex) {
   return PackSeptets(gsmlib::latin1ToGsm(isoText), wantHex);
 }
 
+std::string Latin1ToGsm(const std::string& isoText) { return gsmlib::latin1ToGsm(isoText); }
+
+std::string GsmToLatin1(const std::string& codes) { return gsmlib::gsmToLatin1(codes); }
+
 std::string BufToHex(const std::uint8_t* buf, std::size_t n) { return gsmlib::bufToHex(buf, n); }
 
 bool HexToBuf(const std::string& hex, std::uint8_t* buf) { return gsmlib::hexToBuf(hex, buf); }

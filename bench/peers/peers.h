@@ -32,6 +32,9 @@ DecodedSMS Decode(const std::string& hex, bool scToMe);
 std::string PackSeptets(const std::string& codes, bool wantHex);
 // ISO 8859-1 text through the library's alphabet conversion, then packed as above.
 std::string PackText(const std::string& isoText, bool wantHex);
+// The library's alphabet conversions, ISO 8859-1 to GSM codes (one per byte) and back.
+std::string Latin1ToGsm(const std::string& isoText);
+std::string GsmToLatin1(const std::string& codes);
 std::string BufToHex(const std::uint8_t* buf, std::size_t n);
 bool HexToBuf(const std::string& hex, std::uint8_t* buf);
 }  // namespace gsmlib_side
