@@ -33,6 +33,7 @@ inline CLI::App& SubcommandGroup(CLI::App& app, const std::string& name, const s
 
 void AddDemoCommand(CLI::App& app);
 void AddPduCommands(CLI::App& app);  // pdu decode|encode, cb decode|encode
+void AddPduSplitCommands(CLI::App& app);  // pdu split|join
 void AddSimCommands(CLI::App& app);  // sim modem, ...: each simulator adds its own (tools/smskit/sim.h)
 
 }  // namespace smskit::tool

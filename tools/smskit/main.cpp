@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   smskit::tool::AddDemoCommand(app);
   smskit::tool::AddPduCommands(app);
+  smskit::tool::AddPduSplitCommands(app);
   smskit::tool::AddSimCommands(app);
   try {
     app.parse(argc, argv);

@@ -1,0 +1,89 @@
+#include "tools/smskit/pdu_split.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "smskit/connect/errors.h"
+#include "smskit/gsm/tpdu_types.h"
+#include "smskit/util/unicode.h"
+#include "smskit/xsms/text_submits.h"
+
+namespace smskit::tool {
+namespace {
+
+// The SMS-DELIVER PDUs the receiver of `text` gets from `from`.
+std::vector<std::string> Delivered(const std::string& from, const std::string& utf8, int reference) {
+  std::vector<std::string> pdus;
+  for (const auto& submit : CreateTextSubmits("+100", UTF8ToWide(utf8), reference)) {
+    TSMSDeliver d;
+    d.OA = from;
+    d.DCS = submit->DCS;
+    d.UD = submit->UD;
+    d.SetPDUTypeBit(kBitUDHI, submit->HasUDH());
+    pdus.push_back(d.GetPDU());
+  }
+  return pdus;
+}
+
+TEST(PduSplit, PrintsPartsWithTheirLengths) {
+  const Json j = SplitText("+4917012345", std::string(400, 'a'), 0x5A, false);
+  EXPECT_EQ(j["coding"], "7-bit");
+  EXPECT_EQ(j["reference"], 0x5A);
+  ASSERT_EQ(j["parts"].size(), 3u);
+  for (const auto& part : j["parts"]) {
+    const std::string pdu = part["pdu"];
+    EXPECT_EQ(pdu.substr(0, 4), "0041");  // no SCA of its own, SMS-SUBMIT with a header
+    EXPECT_EQ(part["length"].get<std::size_t>() * 2 + 2, pdu.size());
+  }
+  const Json one = SplitText("123", "Zażółć", kFreshReference, true);
+  EXPECT_EQ(one["coding"], "UCS-2");
+  EXPECT_TRUE(one["reference"].is_null());
+  EXPECT_EQ(one["parts"][0]["pdu"].get<std::string>().substr(0, 2), "01");  // no SCA field
+}
+
+TEST(PduJoin, JoinsInterleavedMessagesAndReportsTheRest) {
+  const std::string longText = "Zażółć gęślą jaźń " + std::string(100, 'x') + " 😀";
+  std::vector<std::string> a = Delivered("+111", longText, 7);
+  std::vector<std::string> b = Delivered("+222", std::string(200, 'b'), 7);
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(b.size(), 2u);
+  std::vector<std::string> c = Delivered("+333", std::string(300, 'c'), 9);
+  const std::string plain = Delivered("+444", "no header", 0)[0];
+  // Interleaved, reversed, one message incomplete, one PDU without a protocol.
+  const Json j = JoinPDUs({b[1], a[1], plain, c[0], a[0], b[0]}, false);
+  ASSERT_EQ(j["messages"].size(), 2u);
+  EXPECT_EQ(j["messages"][0]["from"], "+111");
+  EXPECT_EQ(j["messages"][0]["protocol"], "TUDHProtocol");
+  EXPECT_EQ(j["messages"][0]["reference"], 7);
+  EXPECT_EQ(j["messages"][0]["text"], longText);
+  EXPECT_EQ(j["messages"][1]["text"], std::string(200, 'b'));
+  ASSERT_EQ(j["pending"].size(), 1u);
+  EXPECT_EQ(j["pending"][0]["from"], "+333");
+  EXPECT_EQ(j["pending"][0]["received"], 1);
+  EXPECT_EQ(j["pending"][0]["parts"], 2);
+  EXPECT_EQ(j["refused"], Json::array({3}));
+}
+
+TEST(PduJoin, BinaryPayloadIsHexWithPorts) {
+  TSMSDeliver d;
+  d.OA = "+555";
+  d.DCS = 0x04;
+  d.UD = std::string("\x06\x05\x04\x15\x81\x00\x00\x01\xFF", 9);
+  d.SetPDUTypeBit(kBitUDHI, true);
+  const Json j = JoinPDUs({d.GetPDU()}, false);
+  ASSERT_EQ(j["messages"].size(), 1u);
+  EXPECT_EQ(j["messages"][0]["data"], "01FF");
+  EXPECT_EQ(j["messages"][0]["destination_port"], 5505);
+  EXPECT_EQ(j["messages"][0]["source_port"], 0);
+  EXPECT_FALSE(j["messages"][0].contains("text"));
+}
+
+TEST(PduJoin, AReportIsAnError) {
+  TSMSStatusReport report;
+  EXPECT_THROW(JoinPDUs({report.GetPDU()}, false), EGSMError);
+}
+
+}  // namespace
+}  // namespace smskit::tool
