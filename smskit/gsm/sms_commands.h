@@ -1,0 +1,96 @@
+// The message commands TGSM sends (GSM 07.05 §3): what sets each equipment model apart in them, one
+// row of data per model, and the command texts for sending, listing and identification. Nothing
+// here talks to a device; TGSM sends what these build.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "smskit/gsm/gsm_equipment.h"
+#include "smskit/gsm/tpdu_types.h"
+
+namespace smskit {
+
+class TStrings;
+
+// GSM 07.05 §3.1 <stat> in text mode, indexed by its PDU-mode number.
+inline constexpr std::array<const char*, 5> StatS = {"REC UNREAD", "REC READ", "STO UNSENT", "STO SENT", "ALL"};
+inline constexpr int kStatAll = 4;
+// The number of a status name (exact, upper case as devices send it), or -1.
+int StatusIndex(std::string_view name);
+
+// Identification commands of MEId, index 1-4 (GSM 07.07 §5.1-5.4).
+inline constexpr std::array<const char*, 5> MEIdCommands = {nullptr, "AT+CGMI", "AT+CGMM", "AT+CGMR", "AT+CGSN"};
+
+struct TSMSOperationQuirks {
+  TGSMEquipment Equipment;
+  // AT+CMGS=<length> in PDU mode: a fixed number the device wants instead of the TPDU length,
+  // or 0 to count the PDU's octets less CMGLengthLess (the empty service-centre field).
+  int FixedCMGLength;
+  int CMGLengthLess;
+  bool ForceRelativeVPF;      // text mode: a submit without validity is sent as relative format
+  unsigned SendRecTimeout;    // text mode: RecTimeout for AT+CMGS (ms), or 0 to keep it
+  unsigned SendPause;         // ms after a send
+  unsigned ReadPause;         // ms after a read, also after a failed one
+  bool ListNeedsStatus;       // AT+CMGL takes no default list: a negative filter becomes 0
+  bool EmptyListIsError;      // AT+CMGL answers an error when nothing matches: not a failure
+  bool SplitMTStorage;        // +CMTI on "MT": index 1-10 are "SM", from 11 on "ME" (index - 10)
+  int RevisionLine;           // MEId(3) takes this answer line (0-based) when the answer has more
+};
+
+inline constexpr unsigned kSendPause = 100;
+inline constexpr unsigned kReadPause = 500;
+inline constexpr unsigned kNokiaSendRecTimeout = 5000;
+
+// In TGSMEquipment order.
+inline constexpr std::array<TSMSOperationQuirks, kGSMEquipmentCount> SMSOperationQuirks = {{
+    // eq         fixed  less  relVP  sendRec  send       read       listSt empty  MT     rev
+    {eqA1,          165,   0, false, 0,       0,         0,         false, false, false, 0},
+    {eqM1,          164,   0, false, 0,       0,         0,         false, false, false, 0},
+    {eqM20,           0,   1, true,  0,       kSendPause, kReadPause, false, false, false, 0},
+    {eqGM12,          0,   1, false, 0,       kSendPause, kReadPause, true,  false, false, 0},
+    {eqNokia6210,     0,   1, false, kNokiaSendRecTimeout, 0, 0,   false, false, false, 0},
+    {eqNokia6650,     0,   1, false, 0,       0,         0,         false, false, true,  3},
+    {eqNokia9110,   164,   0, false, 0,       0,         0,         false, false, false, 0},
+    {eqM35,           0,   1, false, 0,       kSendPause, kReadPause, false, false, false, 0},
+    {eqS25,           0,   1, false, 0,       kSendPause, kReadPause, false, false, false, 0},
+    {eqT260,          0,   1, false, 0,       kSendPause, kReadPause, false, false, false, 0},
+    {eqWaveCom,       0,   0, false, 0,       kSendPause, 0,         false, true,  false, 0},
+    {eqTC35,          0,   1, true,  0,       kSendPause, kReadPause, false, false, false, 0},
+    {eqFasttrack,     0,   1, false, 0,       kSendPause, 0,         true,  true,  false, 0},
+}};
+
+constexpr const TSMSOperationQuirks& SMSQuirks(TGSMEquipment eq) {
+  return SMSOperationQuirks[static_cast<std::size_t>(eq)];
+}
+
+// The length for AT+CMGS of a PDU (hexadecimal text, as the device receives it).
+int CMGLength(TGSMEquipment eq, std::string_view pduHex);
+
+// The PDU-mode send: "AT+CMGS=<length>><PDU>", the head and the body of a two-stage command.
+std::string PDUSubmitCommand(TGSMEquipment eq, std::string_view pduHex);
+
+// The two commands of a text-mode send.
+struct TTextSubmit {
+  std::string CSMP;  // "AT+CSMP=<fo>,<vp>,<pid>,<dcs>"
+  std::string CMGS;  // "AT+CMGS=\"<da>\"><text>", the head and the body of a two-stage command
+};
+// Builds them from the submit's first octet, validity, PID, DCS, destination and user data. User
+// data in the default alphabet goes as it is; 8-bit and UCS-2 data, and any data with a header, go
+// as the hexadecimal text of TP-UD (GSM 07.05 §3.1 <data>). A destination or text that holds a byte the device would act on (see
+// CheckATText) raises EGSMError: nothing of it may reach the device.
+TTextSubmit BuildTextSubmit(TGSMEquipment eq, const TSMSSubmit& sms);
+
+// Raises EGSMError when the message text of a text-mode send holds a byte that would end or cancel
+// the command in the device's text entry (CR, LF, Ctrl-Z, ESC, any other control byte, DEL).
+void CheckATText(std::string_view text);
+
+// The AT+CMGL command for a filter (-1 the device's default list, 0-4 a StatS status) and format.
+std::string CMGLCommand(TGSMEquipment eq, std::uint8_t format, int filter);
+
+// The identification text in the answer to MEIdCommands[index], or empty when there is none.
+std::string MEIdAnswer(TGSMEquipment eq, int index, const TStrings& answer);
+
+}  // namespace smskit

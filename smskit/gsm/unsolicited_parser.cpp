@@ -1,0 +1,239 @@
+#include "smskit/gsm/unsolicited_parser.h"
+
+#include "smskit/gsm/at_engine.h"
+#include "smskit/gsm/cell_broadcast.h"
+#include "smskit/gsm/sms_answers.h"
+#include "smskit/gsm/sms_commands.h"
+#include "smskit/gsm/tpdu_types.h"
+#include "smskit/platform/sysutils.h"
+
+namespace smskit {
+
+// The lines with a meaning, tried in order; the first prefix that matches (on a model it applies
+// to) decides. A prefix that matches on another model falls through to the next rules.
+struct TUnsolicitedParser::TRule {
+  const char* Prefix;
+  TGSMEquipmentSet Only;  // empty: every model
+  TUnsolicitedEvent (TUnsolicitedParser::*Handle)(const std::string& rest);
+};
+
+const TUnsolicitedParser::TRule TUnsolicitedParser::Rules[] = {
+    {"+CREG: ", {}, &TUnsolicitedParser::CREG},
+    {"+WIND:", {eqWaveCom, eqFasttrack}, &TUnsolicitedParser::WIND},  // start-up progress
+    {"+CSQ: ", {eqT260}, &TUnsolicitedParser::CSQ},                    // stands for the registration
+    {"+CMTI:", {}, &TUnsolicitedParser::StoredIndication},
+    {"+CBMI:", {}, &TUnsolicitedParser::StoredIndication},
+    {"+CDSI:", {}, &TUnsolicitedParser::StoredIndication},
+    {"+CDS:", {eqT260}, &TUnsolicitedParser::StoredStatusReport},      // announces a stored report
+    {"+CMT:", {}, &TUnsolicitedParser::CMT},
+    {"+CDS:", {}, &TUnsolicitedParser::CDS},
+    {"+CBM:", {}, &TUnsolicitedParser::CBM},
+};
+
+namespace {
+
+// The parameters of an indication in turn.
+class TParams {
+ public:
+  explicit TParams(std::string text) : text_(std::move(text)) {}
+  std::string Next() { return ExtractParam(text_, pos_); }
+  int NextInt() { return StrToInt(Next()); }
+  void Skip(int n = 1) {
+    for (int i = 0; i < n; ++i) Next();
+  }
+  bool More() const { return pos_ <= static_cast<int>(text_.size()); }
+
+ private:
+  std::string text_;
+  int pos_ = 1;
+};
+
+}  // namespace
+
+TUnsolicitedEvent TUnsolicitedParser::Feed(const std::string& line) {
+  if (pending_) return Body(line);
+  for (const TRule& rule : Rules) {
+    if (!line.starts_with(rule.Prefix)) continue;
+    if (!rule.Only.Empty() && !rule.Only.Contains(equipment_)) continue;
+    return (this->*rule.Handle)(line.substr(std::string_view(rule.Prefix).size()));
+  }
+  TUnsolicitedEvent e;
+  e.Kind = ukLine;
+  e.Line = line;
+  return e;
+}
+
+void TUnsolicitedParser::Reset() {
+  pending_.reset();
+  expected_ = 0;
+  pendingLength_ = 0;
+  pendingHeaderKnown_ = false;
+}
+
+TUnsolicitedEvent TUnsolicitedParser::Body(const std::string& line) {
+  // Whatever happens to the body, nothing waits for one afterwards.
+  std::unique_ptr<TSMS> sms = std::move(pending_);
+  const int length = pendingLength_;
+  const bool headerKnown = pendingHeaderKnown_;
+  Reset();
+
+  TUnsolicitedEvent e;
+  e.Kind = ukDelivered;
+  if (auto* page = dynamic_cast<TCellBroadcast*>(sms.get())) {
+    if (format_ == kSMSFormatText) page->UD = line;
+    else page->SetPDU(line);
+  } else if (auto* deliver = dynamic_cast<TSMSDeliver*>(sms.get()); deliver && format_ == kSMSFormatText) {
+    SetTextModeUD(*deliver, line, length, headerKnown);
+    e.Acknowledge = true;
+  } else {
+    sms->SetPDU(line);
+    e.Acknowledge = true;
+  }
+  e.Message = std::move(sms);
+  return e;
+}
+
+TUnsolicitedEvent TUnsolicitedParser::Registration(int status) {
+  TUnsolicitedEvent e;
+  if (status == status_) return e;
+  status_ = status;
+  e.Kind = ukRegistration;
+  e.Status = status;
+  return e;
+}
+
+// "+CREG: <stat>" (unsolicited), "+CREG: <n>,<stat>" (answer to AT+CREG?), either followed by the
+// quoted location of GSM 07.07 §7.2; "+CREG: (0-2)" answers AT+CREG=? and means nothing here.
+TUnsolicitedEvent TUnsolicitedParser::CREG(const std::string& rest) {
+  if (rest.find('(') != std::string::npos) return {};
+  if (rest.find(',') == std::string::npos) return Registration(StrToInt(Trim(rest)));
+  TParams p(rest);
+  std::string status = p.Next();
+  const std::string second = p.Next();
+  if (!second.empty() && second[0] != '"') status = second;
+  return Registration(StrToInt(status));
+}
+
+TUnsolicitedEvent TUnsolicitedParser::WIND(const std::string& rest) {
+  TParams p(rest);
+  TUnsolicitedEvent e;
+  if (p.NextInt() == 4) e.Kind = ukStartUp;  // the device is ready for commands
+  return e;
+}
+
+// "+CSQ: <rssi>" or "+CSQ: <rssi>,<ber>" (GSM 07.07 §8.5): rssi 99 is no signal, i.e. no network.
+TUnsolicitedEvent TUnsolicitedParser::CSQ(const std::string& rest) {
+  if (rest.find('(') != std::string::npos) return {};
+  TParams p(rest);
+  int rssi = 0;
+  if (!TryStrToInt(p.Next(), rssi)) return {};
+  return Registration(rssi == 99 ? 0 : 1);
+}
+
+TUnsolicitedEvent TUnsolicitedParser::StoredIndication(const std::string& rest) {
+  TParams p(rest);
+  TUnsolicitedEvent e;
+  e.Kind = ukStored;
+  e.Storage = p.Next();
+  e.Index = p.NextInt();
+  // This model numbers its combined storage: SIM slots first, then ten on from there the phone's.
+  if (SMSQuirks(equipment_).SplitMTStorage && e.Storage == "\"MT\"") {
+    if (e.Index > 10) {
+      e.Storage = "\"ME\"";
+      e.Index -= 10;
+    } else {
+      e.Storage = "\"SM\"";
+    }
+  }
+  return e;
+}
+
+TUnsolicitedEvent TUnsolicitedParser::StoredStatusReport(const std::string& rest) {
+  TParams p(rest);
+  TUnsolicitedEvent e;
+  e.Kind = ukStored;
+  e.Storage = p.Next();
+  e.Index = p.NextInt();
+  return e;
+}
+
+// GSM 07.05 §3.4.1: "+CMT: [<alpha>],<length>" then the PDU (PDU mode);
+// "+CMT: <oa>,[<alpha>],<scts>[,<tooa>,<fo>,<pid>,<dcs>,<sca>,<tosca>,<length>]" then the text.
+TUnsolicitedEvent TUnsolicitedParser::CMT(const std::string& rest) {
+  Reset();
+  auto d = std::make_unique<TSMSDeliver>();
+  d->GSM = gsm_;
+  TParams p(rest);
+  int expected = kPDUBodyLength;
+  bool headerKnown = false;
+  if (format_ == kSMSFormatText) {
+    d->OA = TrimQuotes(p.Next());
+    p.Skip();  // alpha
+    d->SCTS = TSMS2::DecodeTextStamp(TrimQuotes(p.Next()), d->SCTSTimeZone);
+    expected = 0;
+    if (p.More()) {
+      p.Skip();  // type of address
+      d->PDUType = static_cast<std::uint8_t>(p.NextInt());
+      d->PID = static_cast<std::uint8_t>(p.NextInt());
+      d->DCS = static_cast<std::uint8_t>(p.NextInt());
+      p.Skip(2);  // service centre and its type
+      pendingLength_ = p.NextInt();
+      headerKnown = true;
+      // A hexadecimal body has two digits per octet.
+      expected = TextModeBodyIsHex(*d) ? 2 * pendingLength_ : pendingLength_;
+    }
+  }
+  pending_ = std::move(d);
+  expected_ = expected;
+  pendingHeaderKnown_ = headerKnown;
+  return {};
+}
+
+// GSM 07.05 §3.4.1: "+CDS: <length>" then the PDU (PDU mode);
+// "+CDS: <fo>,<mr>,[<ra>],[<tora>],<scts>,<dt>,<st>" (text mode, complete in itself).
+TUnsolicitedEvent TUnsolicitedParser::CDS(const std::string& rest) {
+  Reset();
+  auto r = std::make_unique<TSMSStatusReport>();
+  r->GSM = gsm_;
+  TParams p(rest);
+  if (format_ != kSMSFormatText) {
+    pending_ = std::move(r);
+    expected_ = kPDUBodyLength;
+    return {};
+  }
+  r->PDUType = static_cast<std::uint8_t>(p.NextInt());
+  r->MR = static_cast<std::uint8_t>(p.NextInt());
+  r->RA = TrimQuotes(p.Next());
+  p.Skip();  // type of address
+  r->SCTS = TSMS2::DecodeTextStamp(TrimQuotes(p.Next()), r->SCTSTimeZone);
+  r->DT = TSMS2::DecodeTextStamp(TrimQuotes(p.Next()), r->DTTimeZone);
+  r->ST = static_cast<std::uint8_t>(p.NextInt());
+  TUnsolicitedEvent e;
+  e.Kind = ukDelivered;
+  e.Acknowledge = true;
+  e.Message = std::move(r);
+  return e;
+}
+
+// GSM 07.05 §3.4.1: "+CBM: <length>" then the page (PDU mode);
+// "+CBM: <sn>,<mid>,<dcs>,<page>,<pages>" then the text (text mode).
+TUnsolicitedEvent TUnsolicitedParser::CBM(const std::string& rest) {
+  Reset();
+  auto page = std::make_unique<TCellBroadcast>();
+  TParams p(rest);
+  int expected = kPDUBodyLength;
+  if (format_ == kSMSFormatText) {
+    const int serial = p.NextInt();
+    page->SerialNumber = {static_cast<std::uint8_t>((serial >> 8) & 0xFF), static_cast<std::uint8_t>(serial & 0xFF)};
+    page->MessageIdentifier = static_cast<std::uint16_t>(p.NextInt());
+    page->DCS = static_cast<std::uint8_t>(p.NextInt());
+    page->SetPageNumber(p.NextInt());
+    page->SetPageCount(p.NextInt());
+    expected = 0;
+  }
+  pending_ = std::move(page);
+  expected_ = expected;
+  return {};
+}
+
+}  // namespace smskit
