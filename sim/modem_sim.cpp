@@ -1543,13 +1543,14 @@ void TModemSimulator::PowerOn() {
 
 int TModemSimulator::StoreMessage(const std::string& storage, int status, const std::string& tpduHex) {
   std::string tpdu;
-  if (!FromHex(tpduHex, tpdu)) return -1;
+  if (status < 0 || status > 3 || !FromHex(tpduHex, tpdu)) return -1;
   std::lock_guard<std::mutex> guard(Lock);
   return Store(storage, {0, status, tpdu, ServiceCentre});
 }
 
 int TModemSimulator::StoreText(const std::string& storage, int status, const std::string& from,
                                const std::string& text) {
+  if (status < 0 || status > 1) return -1;
   std::lock_guard<std::mutex> guard(Lock);
   TDeliver d;
   d.OA = from;

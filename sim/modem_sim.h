@@ -128,14 +128,17 @@ class TModemSimulator {
   void SetRegistration(int status);
   void SetSignalQuality(int rssi);
   void SetCnmiRanges(const std::string& ranges);  // the AT+CNMI=? lists, "(0-2),(0-3),(0,2),(0-2),(0,1)"
+  // Slots of "SM" or "ME" (MT is their combined view); messages beyond a smaller size are dropped.
   void SetCapacity(const std::string& storage, int slots);
   bool IsPoweredOff() const;  // after AT^SMSO
   void PowerOn();
 
   // --- storages
-  // Stores a TPDU (hexadecimal, no service-centre field) with a status; the index, or -1 when full.
+  // Stores a TPDU (hexadecimal, no service-centre field) with a status 0-3; the index, or -1 when
+  // the storage is full or the arguments are not valid.
   int StoreMessage(const std::string& storage, int status, const std::string& tpduHex);
-  // Stores an SMS-DELIVER from `from` with default-alphabet text (GSM codes); the index or -1.
+  // Stores an SMS-DELIVER from `from` with default-alphabet text (GSM codes) as REC UNREAD (0) or
+  // REC READ (1); the index or -1.
   int StoreText(const std::string& storage, int status, const std::string& from, const std::string& text);
   std::vector<TStoredMessage> GetMessages(const std::string& storage) const;
 
