@@ -48,3 +48,36 @@ void bench_gammu_bin2hex(char* dest, const unsigned char* src, size_t len) { Enc
 int bench_gammu_hex2bin(unsigned char* dest, const char* src, size_t len) {
   return DecodeHexBin(dest, (const unsigned char*)src, len) ? 1 : 0;
 }
+
+int bench_gammu_split_text(const char* number, const char* text, char* hex, size_t cap) {
+  /* Both are large; the benchmarks run on one thread. */
+  static GSM_MultiSMSMessage multi;
+  static unsigned char unicode[2 * (GSM_MAX_MULTI_SMS * GSM_MAX_SMS_LENGTH + 1)];
+  GSM_MultiPartSMSInfo info;
+  size_t at = 0;
+  int i;
+  if (strlen(text) >= GSM_MAX_MULTI_SMS * GSM_MAX_SMS_LENGTH) return -1;
+  GSM_ClearMultiPartSMSInfo(&info);
+  info.Class = -1;
+  info.UnicodeCoding = FALSE;
+  info.EntriesNum = 1;
+  info.Entries[0].ID = SMS_ConcatenatedTextLong;
+  EncodeUnicode(unicode, text, strlen(text));
+  info.Entries[0].Buffer = unicode;
+  if (GSM_EncodeMultiPartSMS(GSM_GetGlobalDebug(), &info, &multi) != ERR_NONE) return -1;
+  for (i = 0; i < multi.Number; i++) {
+    GSM_SMSMessage* sms = &multi.SMS[i];
+    unsigned char frame[1024];
+    int len = 0;
+    EncodeUnicode(sms->Number, number, strlen(number));
+    sms->PDU = SMS_Submit;
+    sms->SMSC.Validity.Format = SMS_Validity_NotAvailable;
+    if (GSM_EncodeSMSFrame(GSM_GetGlobalDebug(), sms, frame, PHONE_SMSSubmit, &len, TRUE) != ERR_NONE) return -1;
+    if (len < 0 || at + (size_t)len * 2 + 2 > cap) return -1;
+    EncodeHexBin(hex + at, frame, (size_t)len);
+    at += (size_t)len * 2;
+    hex[at++] = '\n';
+  }
+  hex[at] = '\0';
+  return multi.Number;
+}

@@ -19,6 +19,10 @@ size_t bench_gammu_encode_submit(const char* number, const char* isoText, char* 
  * Returns the text length, or -1 on failure. */
 int bench_gammu_decode_pdu(const char* hex, size_t hexLen, char* number, size_t numberCap, char* text,
                            size_t textCap);
+/* A text (ISO 8859-1) cut by the library's multipart encoder into concatenated SMS-SUBMITs with an
+ * 8-bit reference, each encoded to its phone frame and written as hex, one line a part. Returns the
+ * number of parts, or -1 on failure. */
+int bench_gammu_split_text(const char* number, const char* isoText, char* hex, size_t cap);
 void bench_gammu_bin2hex(char* dest, const uint8_t* src, size_t len);
 int bench_gammu_hex2bin(uint8_t* dest, const char* src, size_t len);
 
