@@ -46,39 +46,42 @@ constexpr int kCmsNoAckExpected = 340;
 constexpr const char* kStatusNames[] = {"REC UNREAD", "REC READ", "STO UNSENT", "STO SENT", "ALL"};
 
 const char kDefaultCnmi[] = "(0-2),(0-3),(0,2),(0-2),(0,1)";
+// The T260 announces stored status reports itself (by +CDS with storage and index) and has no
+// direct report delivery, so its <ds> list lacks 1.
+const char kT260Cnmi[] = "(0-2),(0-3),(0,2),(0,2),(0,1)";
 
 // clang-format off
 const std::vector<TModemDialect> kDialects = {
   // Name        Manufacturer            Model                    Revision                       Serial
-  //   Pdu    Text   ScaPdu CmgsLen Creg   CsqInd Wind   SMSO   ListSt EmptyEr Prefix  Storages     Default SM  ME  CNMI
+  //   Pdu    Text   ScaPdu CmgsLen Creg   CsqInd Wind   SMSO   ListSt EmptyEr Prefix CdsSt  Storages     Default SM  ME  CNMI
   {"A1",        "SIEMENS",              "A1",                    "06",                          "350012000000011",
-     true,  false, true,  false,  true,  false, false, true,  false, false,  false,  "SM,ME",     "SM",   20, 50, kDefaultCnmi},
+     true,  false, true,  false,  true,  false, false, true,  false, false,  false,  false, "SM,ME",     "SM",   20, 50, kDefaultCnmi},
   {"M1",        "SIEMENS",              "M1",                    "04",                          "350012000000029",
-     true,  false, false, false,  true,  false, false, false, false, false,  false,  "SM,ME",     "SM",   20, 50, kDefaultCnmi},
+     true,  false, false, false,  true,  false, false, false, false, false,  false,  false, "SM,ME",     "SM",   20, 50, kDefaultCnmi},
   {"M20",       "SIEMENS",              "M20",                   "REVISION 04.010",             "350012000000037",
-     true,  true,  true,  true,   true,  false, false, true,  false, false,  false,  "SM,ME",     "SM",   20, 50, kDefaultCnmi},
+     true,  true,  true,  true,   true,  false, false, true,  false, false,  false,  false, "SM,ME",     "SM",   20, 50, kDefaultCnmi},
   {"GM12",      "ERICSSON",             "GM12",                  "R3A007",                      "520012000000045",
-     true,  false, true,  true,   true,  false, false, false, true,  false,  false,  "ME,SM",     "ME",   20, 50, kDefaultCnmi},
+     true,  false, true,  true,   true,  false, false, false, true,  false,  false,  false, "ME,SM",     "ME",   20, 50, kDefaultCnmi},
   {"Nokia6210", "Nokia Mobile Phones",  "Nokia 6210",            "V 05.27",                     "449012000000052",
-     true,  true,  true,  true,   true,  false, false, false, false, false,  false,  "SM,ME",     "SM",   20, 50, kDefaultCnmi},
+     true,  true,  true,  true,   true,  false, false, false, false, false,  false,  false, "SM,ME",     "SM",   20, 50, kDefaultCnmi},
   {"Nokia6650", "Nokia",                "Nokia 6650",            "Nokia 6650\nNHM-1\n03-09-22\nV 5.22",
                                                                                                 "351012000000060",
-     true,  true,  true,  true,   true,  false, false, false, false, false,  false,  "SM,ME,MT",  "MT",   10, 50, kDefaultCnmi},
+     true,  true,  true,  true,   true,  false, false, false, false, false,  false,  false, "SM,ME,MT",  "MT",   10, 50, kDefaultCnmi},
   {"Nokia9110", "Nokia Mobile Phones",  "Nokia 9110",            "V 04.48",                     "449012000000078",
-     false, true,  false, false,  true,  false, false, false, false, false,  false,  "SM,ME",     "SM",   20, 50, kDefaultCnmi},
+     false, true,  false, false,  true,  false, false, false, false, false,  false,  false, "SM,ME",     "SM",   20, 50, kDefaultCnmi},
   {"M35",       "SIEMENS",              "M35",                   "REVISION 11.00",              "350012000000086",
-     true,  true,  true,  true,   true,  false, false, true,  false, false,  false,  "SM,ME",     "SM",   20, 50, kDefaultCnmi},
+     true,  true,  true,  true,   true,  false, false, true,  false, false,  false,  false, "SM,ME",     "SM",   20, 50, kDefaultCnmi},
   {"S25",       "SIEMENS",              "S25",                   "REVISION 21.00",              "350012000000094",
-     true,  true,  true,  true,   true,  false, false, true,  false, false,  false,  "SM,ME",     "SM",   20, 50, kDefaultCnmi},
+     true,  true,  true,  true,   true,  false, false, true,  false, false,  false,  false, "SM,ME",     "SM",   20, 50, kDefaultCnmi},
   {"T260",      "Motorola",             "T260",                  "R4411",                       "350012000000102",
-     true,  false, true,  true,   false, true,  false, false, false, false,  true,   "SM,ME",     "SM",   20, 50, kDefaultCnmi},
+     true,  false, true,  true,   false, true,  false, false, false, false,  true,   true,  "SM,ME",     "SM",   20, 50, kT260Cnmi},
   {"WaveCom",   "WAVECOM MODEM",        "900P",                  "441_09gm.2C 2026416 070301",  "330012000000110",
-     true,  false, false, true,   true,  false, true,  false, false, true,   false,  "SM,ME",     "SM",   20, 50, kDefaultCnmi},
+     true,  false, false, true,   true,  false, true,  false, false, true,   false,  false, "SM,ME",     "SM",   20, 50, kDefaultCnmi},
   {"TC35",      "SIEMENS",              "TC35",                  "REVISION 03.02",              "350012000000128",
-     true,  true,  true,  true,   true,  false, false, true,  false, false,  false,  "SM,ME",     "SM",   20, 50, kDefaultCnmi},
+     true,  true,  true,  true,   true,  false, false, true,  false, false,  false,  false, "SM,ME",     "SM",   20, 50, kDefaultCnmi},
   {"Fasttrack", "WAVECOM MODEM",        "MULTIBAND  900E  1800", "641b09gg.Q2406B 1266500 012206",
                                                                                                 "330012000000136",
-     true,  true,  true,  true,   true,  false, true,  false, true,  true,   false,  "SM,ME",     "SM",   20, 50, kDefaultCnmi},
+     true,  true,  true,  true,   true,  false, true,  false, true,  true,   false,  false, "SM,ME",     "SM",   20, 50, kDefaultCnmi},
 };
 // clang-format on
 
@@ -776,7 +779,9 @@ void TModemSimulator::ArriveStatusReport(const simtpdu::TStatusReport& report) {
     Indicate(InfoLine(text));
   } else if (Cnmi[3] == 2) {
     int index = Store(Mem[2], {0, 0, tpdu, ServiceCentre});
-    if (index >= 0) Indicate(InfoLine("+CDSI: " + Quote(Mem[2]) + "," + std::to_string(index)));
+    if (index >= 0)
+      Indicate(InfoLine((Dialect->StoredReportAsCds ? "+CDS: " : "+CDSI: ") + Quote(Mem[2]) + "," +
+                        std::to_string(index)));
   }
 }
 

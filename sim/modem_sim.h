@@ -48,6 +48,7 @@ struct TModemDialect {
   bool ListNeedsStatus;      // AT+CMGL without a status answers ERROR
   bool EmptyListIsError;     // AT+CMGL that finds nothing answers +CMS ERROR: 321
   bool PrefixedIds;          // identification answers carry their "+CGMI: " prefix
+  bool StoredReportAsCds;    // a stored status report is announced "+CDS: <mem>,<index>", not +CDSI
   const char* Storages;      // storages AT+CPMS accepts, comma-separated
   const char* DefaultStorage;
   int SmCapacity;

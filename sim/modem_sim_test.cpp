@@ -224,6 +224,17 @@ TEST(ModemSimulator, ModelDialectsDiffer) {
     m.Sim.SetRegistration(0);
     EXPECT_EQ(m.Line.ReadUntil("+CSQ: 99,99\r\n"), "\r\n+CSQ: 99,99\r\n");
     EXPECT_EQ(m.Line.Command("AT+CGMI"), "\r\n+CGMI: \"Motorola\"\r\n\r\nOK\r\n");
+    // Stored status reports are announced by +CDS with their storage and index.
+    m.Sim.SetRegistration(1);
+    EXPECT_EQ(m.Line.ReadUntil("+CSQ: 20,99\r\n"), "\r\n+CSQ: 20,99\r\n");
+    EXPECT_EQ(m.Line.Command("AT+CNMI=2,1,0,1,0"), "\r\n+CMS ERROR: 303\r\n");
+    EXPECT_EQ(m.Line.Command("AT+CNMI=2,1,0,2,0"), "\r\nOK\r\n");
+    std::string submit = kSubmitToSelf;
+    submit.replace(2, 2, "21");
+    EXPECT_EQ(m.Line.Command("AT+CMGS=20"), "\r\n> ");
+    m.Line.Send(submit + "\x1a");
+    EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMGS: 0\r\n\r\nOK\r\n");
+    EXPECT_EQ(m.Line.ReadUntil("+CDS: \"SM\",2\r\n"), "\r\n+CMTI: \"SM\",1\r\n\r\n+CDS: \"SM\",2\r\n");
   }
   {  // Nokia 6650: the combined MT storage numbers the phone memory after the SIM's ten slots.
     TModemConfig config;
