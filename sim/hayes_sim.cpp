@@ -48,6 +48,17 @@ void THayesModemSim::SetEcho(bool echo) {
   Echo = echo;
 }
 
+void THayesModemSim::SetMonitor(TTrafficMonitor monitor) {
+  std::lock_guard<std::mutex> hold(Lock);
+  Monitor = std::move(monitor);
+}
+
+void THayesModemSim::Emit(std::string_view data) {
+  // Called with Lock held.
+  if (Monitor) Monitor(1, data);
+  Pty.Write(data);
+}
+
 std::vector<std::string> THayesModemSim::GetCommands() {
   std::lock_guard<std::mutex> hold(Lock);
   return Commands;
@@ -67,6 +78,7 @@ void THayesModemSim::Receive(std::string_view data) {
   std::vector<std::string> lines;
   {
     std::lock_guard<std::mutex> hold(Lock);
+    if (Monitor) Monitor(2, data);
     for (char c : data) {
       if (Online) {
         // Data goes to the far end, which echoes it; "+++" at the start of a line escapes to
@@ -76,11 +88,11 @@ void THayesModemSim::Receive(std::string_view data) {
           if (Line.size() == kEscape.size()) Online = false;
           continue;
         }
-        Pty.Write(Line);
+        Emit(Line);
         Line.clear();
         continue;
       } else if (Echo && !Silent) {
-        Pty.Write(std::string_view(&c, 1));
+        Emit(std::string_view(&c, 1));
       }
       if (c == '\r') {
         std::string line = Line;
@@ -125,19 +137,20 @@ void THayesModemSim::HandleLine(std::string line) {
 
 void THayesModemSim::Answer(const std::string& text, std::chrono::milliseconds delay) {
   const std::string reply = "\r\n" + text + "\r\n";
-  std::size_t chunk;
-  {
-    std::lock_guard<std::mutex> hold(Lock);
-    chunk = ChunkSize;
-  }
+  std::lock_guard<std::mutex> hold(Lock);
+  std::size_t chunk = ChunkSize;
   if (chunk == 0 && delay.count() == 0) {
-    Pty.Write(reply);
+    Emit(reply);
     return;
   }
   if (chunk == 0) chunk = reply.size();
   auto at = delay;
-  for (std::size_t pos = 0; pos < reply.size(); pos += chunk, at += std::chrono::milliseconds(1))
-    Pty.Schedule(at, [this, piece = reply.substr(pos, chunk)] { Pty.Write(piece); });
+  for (std::size_t pos = 0; pos < reply.size(); pos += chunk, at += std::chrono::milliseconds(1)) {
+    Pty.Schedule(at, [this, piece = reply.substr(pos, chunk)] {
+      std::lock_guard<std::mutex> hold(Lock);
+      Emit(piece);
+    });
+  }
 }
 
 }  // namespace smskit

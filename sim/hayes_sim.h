@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -46,6 +47,11 @@ class THayesModemSim {
   // Echo of command characters (ATE1); default on.
   void SetEcho(bool echo);
 
+  // Sees every chunk of the traffic, on the simulator's thread: channel 1 for what the modem
+  // sends to the client, 2 for what it receives (the log channels of the library).
+  using TTrafficMonitor = std::function<void(int channel, std::string_view data)>;
+  void SetMonitor(TTrafficMonitor monitor);
+
   // Command lines received so far (without CR), in order; "+++" escapes included.
   std::vector<std::string> GetCommands();
   bool IsOnline();
@@ -56,7 +62,7 @@ class THayesModemSim {
   void Receive(std::string_view data);
   void HandleLine(std::string line);
   void Answer(const std::string& text, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
-  void GoOnline(bool online);
+  void Emit(std::string_view data);
 
   TPseudoTerminal Pty;
 
@@ -70,6 +76,7 @@ class THayesModemSim {
   bool Online = false;
   std::string Line;  // command line being received
   std::vector<std::string> Commands;
+  TTrafficMonitor Monitor;
 };
 
 }  // namespace smskit

@@ -35,5 +35,6 @@ void AddDemoCommand(CLI::App& app);
 void AddPduCommands(CLI::App& app);  // pdu decode|encode, cb decode|encode
 void AddPduSplitCommands(CLI::App& app);  // pdu split|join
 void AddSimCommands(CLI::App& app);  // sim modem, ...: each simulator adds its own (tools/smskit/sim.h)
+void AddHayesCommands(CLI::App& app);  // sim hayes, dial
 
 }  // namespace smskit::tool

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   smskit::tool::AddPduCommands(app);
   smskit::tool::AddPduSplitCommands(app);
   smskit::tool::AddSimCommands(app);
+  smskit::tool::AddHayesCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
