@@ -54,7 +54,20 @@ void THayesModemSim::SetMonitor(TTrafficMonitor monitor) {
 }
 
 void THayesModemSim::Emit(std::string_view data) {
-  // Called with Lock held.
+  // Called with Lock held. Output waits behind pieces of an answer still being sent, as a modem
+  // sends one thing after the other.
+  const auto now = std::chrono::steady_clock::now();
+  if (NextPieceAt > now) {
+    Pty.Schedule(std::chrono::ceil<std::chrono::milliseconds>(NextPieceAt - now), [this, piece = std::string(data)] {
+      std::lock_guard<std::mutex> hold(Lock);
+      Send(piece);
+    });
+    return;
+  }
+  Send(data);
+}
+
+void THayesModemSim::Send(std::string_view data) {
   if (Monitor) Monitor(1, data);
   Pty.Write(data);
 }
@@ -79,6 +92,12 @@ void THayesModemSim::Receive(std::string_view data) {
   {
     std::lock_guard<std::mutex> hold(Lock);
     if (Monitor) Monitor(2, data);
+    if (!data.empty() && DialAnswerDue > std::chrono::steady_clock::now()) {
+      // Like a real modem, any character aborts a dial still in progress; its answer is dropped.
+      Pty.CancelPending();
+      DialAnswerDue = NextPieceAt = {};
+      Online = false;
+    }
     for (char c : data) {
       if (Online) {
         // Data goes to the far end, which echoes it; "+++" at the start of a line escapes to
@@ -144,13 +163,18 @@ void THayesModemSim::Answer(const std::string& text, std::chrono::milliseconds d
     return;
   }
   if (chunk == 0) chunk = reply.size();
-  auto at = delay;
+  // Pieces of one answer never interleave with those of the answer before: each goes after the
+  // last one already scheduled.
+  const auto now = std::chrono::steady_clock::now();
+  auto at = std::max(now + delay, NextPieceAt);
   for (std::size_t pos = 0; pos < reply.size(); pos += chunk, at += std::chrono::milliseconds(1)) {
-    Pty.Schedule(at, [this, piece = reply.substr(pos, chunk)] {
+    Pty.Schedule(std::chrono::ceil<std::chrono::milliseconds>(at - now), [this, piece = reply.substr(pos, chunk)] {
       std::lock_guard<std::mutex> hold(Lock);
-      Emit(piece);
+      Send(piece);
     });
   }
+  NextPieceAt = at;
+  if (delay.count() > 0) DialAnswerDue = at;
 }
 
 }  // namespace smskit

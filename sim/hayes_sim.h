@@ -4,7 +4,8 @@
 // Command mode: a command line ends with CR (LF is ignored); the modem echoes what it receives
 // (as after ATE1) and answers each line: AT commands with OK, ATD... with the configured dial
 // answer, ATH with OK (and back to command mode). "+++" at the start of a line is the escape to
-// command mode; "+++ATH" in one line, as dialers send it, hangs up. After CONNECT the modem is
+// command mode; "+++ATH" in one line, as dialers send it, hangs up. Any character received while
+// a (delayed) dial answer is pending aborts the dial, as on a real modem. After CONNECT the modem is
 // online: bytes are sent back to the client as a far end that echoes, until "+++".
 //
 // Every setter is safe from any thread; answers follow the setting in force when the command
@@ -63,6 +64,7 @@ class THayesModemSim {
   void HandleLine(std::string line);
   void Answer(const std::string& text, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
   void Emit(std::string_view data);
+  void Send(std::string_view data);
 
   TPseudoTerminal Pty;
 
@@ -77,6 +79,8 @@ class THayesModemSim {
   std::string Line;  // command line being received
   std::vector<std::string> Commands;
   TTrafficMonitor Monitor;
+  std::chrono::steady_clock::time_point NextPieceAt{};    // when the next split piece may go
+  std::chrono::steady_clock::time_point DialAnswerDue{};  // a delayed dial answer is pending until
 };
 
 }  // namespace smskit

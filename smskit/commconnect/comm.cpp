@@ -281,24 +281,21 @@ void TCommHandle::HandleCommEvent(std::uint32_t Status) {
   // end of a transmission.
   const struct {
     std::uint32_t bit;
-    TNotifyEvent TCommHandle::*event;
+    TSharedEvent<TNotifyEvent> TCommHandle::*event;
   } lineEvents[] = {{kCommBreak, &TCommHandle::OnBreak}, {kCommCts, &TCommHandle::OnCts},
                     {kCommDsr, &TCommHandle::OnDsr},     {kCommError, nullptr},
                     {kCommRing, &TCommHandle::OnRing},   {kCommRlsd, &TCommHandle::OnRlsd}};
   for (const auto& e : lineEvents) {
     if (!(Status & e.bit)) continue;
-    if (e.event == nullptr) {
-      if (OnError) OnError(this, 0);
-    } else if (this->*e.event) {
-      (this->*e.event)(this);
-    }
+    if (e.event == nullptr) OnError.Call(this, 0);
+    else (this->*e.event).Call(this);
   }
   if (Status & kCommRxChar) {
     int count = InQueCount();
     if (count > 0) DoOnRxChar(count);
   }
-  if ((Status & kCommRxFlag) && OnRxFlag) OnRxFlag(this);
-  if ((Status & kCommTxEmpty) && OnTxEmpty) OnTxEmpty(this);
+  if (Status & kCommRxFlag) OnRxFlag.Call(this);
+  if (Status & kCommTxEmpty) OnTxEmpty.Call(this);
 }
 
 // ---- TComm -------------------------------------------------------------------------------

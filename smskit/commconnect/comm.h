@@ -123,8 +123,9 @@ class TCommHandle : public TCommunicationConnection {
   // Raises the events of the bits in Status (kComm... in comm_event_thread.h).
   virtual void HandleCommEvent(std::uint32_t Status);
 
-  TNotifyEvent OnBreak, OnCts, OnDsr, OnRing, OnRlsd, OnRxFlag, OnTxEmpty;
-  TCommErrorEvent OnError;
+  // Raised on the event thread with DontSynchronize, so they may be replaced while one runs.
+  TSharedEvent<TNotifyEvent> OnBreak, OnCts, OnDsr, OnRing, OnRlsd, OnRxFlag, OnTxEmpty;
+  TSharedEvent<TCommErrorEvent> OnError;
 
  protected:
   void OpenConn() override;

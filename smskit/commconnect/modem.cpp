@@ -158,7 +158,7 @@ void TModem::DoOnRxChar(int Count) {
   }
   Unlock();
   if (chunk.find('\r') != std::string::npos) FLineEvent.SetEvent();
-  if (OnRxCommand) OnRxCommand(this, chunk);
+  OnRxCommand.Call(this, chunk);
 }
 
 void TModem::Drop() {

@@ -75,7 +75,8 @@ class TModem : public TComm {
   // does nothing.
   void Drop();
 
-  TModemRxCommandEvent OnRxCommand;
+  // Raised on the event thread; may be replaced while it runs.
+  TSharedEvent<TModemRxCommandEvent> OnRxCommand;
 
  protected:
   void OpenConn() override;

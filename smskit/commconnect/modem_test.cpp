@@ -174,8 +174,6 @@ TEST_F(ModemTest, DropCancelsDialling) {
 
 TEST_F(ModemTest, SendAndReceiveMatchesAtTheStartOfAnyLine) {
   ASSERT_EQ(OpenOutcome(), "");
-  std::string seen;
-  Modem.OnRxCommand = [&](TObject*, const std::string& rx) { seen += rx; };
   int index = -1;
   ASSERT_TRUE(Modem.SendAndReceive("+++ATH", {"OK"}, kGenerousMs, index));  // back to command mode
   // An empty response matches at once, before any answer.
@@ -185,9 +183,8 @@ TEST_F(ModemTest, SendAndReceiveMatchesAtTheStartOfAnyLine) {
   EXPECT_TRUE(Modem.SendAndReceive("ATDT1", {"BUSY", "NO CARRIER", "CONNECT"}, kGenerousMs, index));
   EXPECT_EQ(index, 2);
   // "OK" inside a line is no answer: the echo "ATHOK" does not match, the final OK does.
-  EXPECT_TRUE(Modem.SendAndReceive("+++ATHOK", {"OK"}, kGenerousMs, index)) << seen;
+  EXPECT_TRUE(Modem.SendAndReceive("+++ATHOK", {"OK"}, kGenerousMs, index));
   EXPECT_EQ(index, 0);
-  Modem.OnRxCommand = nullptr;
 }
 
 TEST_F(ModemTest, PhoneNumberCannotAddACommand) {
