@@ -1607,7 +1607,12 @@ void TModemSimulator::Broadcast(const simtpdu::TBroadcastPage& page) {
       text = "+CBM: " + std::to_string(octets.size()) + "\r\n" + ToHex(octets);
     } else {
       std::string body = page.Text;
-      while (!body.empty() && body.back() == '\r') body.pop_back();
+      if (BroadcastAlphabet(page.DCS) != 0) {
+        body = ToHex(body);
+      } else {
+        while (!body.empty() && body.back() == '\r') body.pop_back();
+        if (Charset == "IRA") body = GsmToIra(body);
+      }
       text = "+CBM: " + std::to_string(page.SerialNumber) + "," + std::to_string(page.MessageId) + "," +
              std::to_string(page.DCS) + "," + std::to_string(page.Page) + "," + std::to_string(page.Pages) + "\r\n" +
              body;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/test_line.h"
+#include "smskit/gsm/cell_broadcast.h"
 #include "smskit/gsm/septets.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/platform/datetime.h"
@@ -359,6 +360,35 @@ TEST(ModemSimulator, KeepsOnlyABoundedLineAndRecoversFromGarbage) {
   m.Line.Send("00zz\x1a");
   EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMS ERROR: 304\r\n");
   EXPECT_EQ(m.Line.Command("AT+CMGF?;+CSQ"), "\r\n+CMGF: 0\r\n+CSQ: 20,99\r\n\r\nOK\r\n");
+}
+
+TEST(ModemSimulator, CellBroadcastPagesAsTheIndicationSettingsSay) {
+  TModem m;
+  simtpdu::TBroadcastPage page;
+  page.SerialNumber = 0x4321;
+  page.MessageId = 50;
+  page.Page = 1;
+  page.Pages = 2;
+  page.Text = "Area 51";
+  m.Sim.Broadcast(page);  // bm = 0: not shown
+  EXPECT_EQ(m.Line.Command("AT+CNMI=2,0,2,0,0"), "\r\nOK\r\n");
+  m.Sim.Broadcast(page);
+  EXPECT_EQ(m.Line.ReadUntil("+CBM: 88\r\n"), "\r\n+CBM: 88\r\n");
+  std::string pdu = m.Line.ReadUntil("\r\n");
+  ASSERT_EQ(pdu.size(), 178u) << pdu;
+  TCellBroadcast cb;
+  cb.SetPDU(pdu.substr(0, 176));
+  EXPECT_EQ(cb.MessageIdentifier, 50);
+  EXPECT_EQ(cb.GetGeographicalScope(), 1);
+  EXPECT_EQ(cb.GetMessageCode(), 0x032);
+  EXPECT_EQ(cb.GetUpdateNumber(), 1);
+  EXPECT_EQ(cb.GetPageNumber(), 1);
+  EXPECT_EQ(cb.GetPageCount(), 2);
+  EXPECT_EQ(SMStoISO(cb.UD), "Area 51");
+
+  EXPECT_EQ(m.Line.Command("AT+CMGF=1"), "\r\nOK\r\n");
+  m.Sim.Broadcast(page);
+  EXPECT_EQ(m.Line.ReadUntil("Area 51\r\n"), "\r\n+CBM: 17185,50,1,1,2\r\nArea 51\r\n");
 }
 
 }  // namespace

@@ -351,11 +351,31 @@ std::string BuildBroadcastPage(const TBroadcastPage& p) {
   out += Byte(static_cast<std::uint8_t>(p.MessageId));
   out += Byte(p.DCS);
   out += Byte(static_cast<std::uint8_t>((p.Page & 0x0F) << 4 | (p.Pages & 0x0F)));
-  std::string text = p.Text.substr(0, kPageSeptets);
-  text.resize(kPageSeptets, '\r');
-  std::string content = PackSeptets(text);
+  std::string content;
+  if (BroadcastAlphabet(p.DCS) == 0) {
+    std::string text = p.Text.substr(0, kPageSeptets);
+    text.resize(kPageSeptets, '\r');
+    content = PackSeptets(text);
+  } else {
+    content = p.Text.substr(0, kPageContentOctets);
+  }
   content.resize(kPageContentOctets, '\0');
   return out + content;
+}
+
+int BroadcastAlphabet(std::uint8_t dcs) {
+  switch (dcs >> 4) {
+    case 0x0: case 0x2: case 0x3:  // languages, default alphabet
+      return 0;
+    case 0x1:  // language indication in the text: default alphabet or UCS-2
+      return (dcs & 0x0F) == 1 ? 2 : 0;
+    case 0x4: case 0x5: case 0x6: case 0x7: case 0x9:  // general coding, with or without a header
+      return ((dcs >> 2) & 3) == 3 ? 0 : (dcs >> 2) & 3;
+    case 0xF:
+      return (dcs & 0x04) ? 1 : 0;
+    default:
+      return 0;
+  }
 }
 
 }  // namespace smskit::simtpdu

@@ -97,10 +97,12 @@ std::size_t UserDataOctets(std::uint8_t dcs, std::uint8_t udl);
 struct TBroadcastPage {
   int SerialNumber = 0;
   int MessageId = 0;
-  std::uint8_t DCS = 0x0F;  // default alphabet, language unspecified
+  std::uint8_t DCS = 0x01;  // GSM 03.38 §5: English, default alphabet
   int Page = 1, Pages = 1;
-  std::string Text;  // GSM codes, at most 93
+  std::string Text;  // GSM codes (at most 93) or, for an 8-bit or UCS-2 coding, octets (at most 82)
 };
 std::string BuildBroadcastPage(const TBroadcastPage& page);
+// The alphabet of a cell broadcast coding scheme (GSM 03.38 §5): 0 default, 1 8-bit, 2 UCS-2.
+int BroadcastAlphabet(std::uint8_t dcs);
 
 }  // namespace smskit::simtpdu
