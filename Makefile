@@ -47,8 +47,7 @@ test: deps
 # Warnings are not fatal in the benchmark build: g++ 12 reports false -Wrestrict positives on
 # std::string at -O3; the debug and sanitizer builds keep -Werror.
 bench: bench-deps
-	@test -f $(BUILD)/bench/CMakeCache.txt || cmake -S . -B $(BUILD)/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DSMSKIT_TESTS=OFF -DSMSKIT_TOOL=OFF -DSMSKIT_BENCH=ON \
-	  -DSMSKIT_WERROR=OFF -DCMAKE_CXX_FLAGS=-Wno-restrict
+	@test -f $(BUILD)/bench/CMakeCache.txt || cmake -S . -B $(BUILD)/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DSMSKIT_TESTS=OFF -DSMSKIT_TOOL=OFF -DSMSKIT_BENCH=ON
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	bench/run $(BUILD)/bench
 

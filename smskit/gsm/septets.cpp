@@ -47,6 +47,17 @@ constexpr std::array<std::uint16_t, 256> MakeReverse() {
 }
 constexpr std::array<std::uint16_t, 256> kReverse = MakeReverse();
 
+// The reverse as one octet per ISO byte: the basic code, or kNotBasic for a character that needs
+// an escape or has no code (those take the slower path).
+constexpr std::uint8_t kNotBasic = 0x80;
+constexpr std::array<std::uint8_t, 256> MakeBasicCodes() {
+  std::array<std::uint8_t, 256> b{};
+  for (int c = 0; c < 256; ++c)
+    b[c] = kReverse[c] < 128 ? static_cast<std::uint8_t>(kReverse[c]) : kNotBasic;
+  return b;
+}
+constexpr std::array<std::uint8_t, 256> kBasicCode = MakeBasicCodes();
+
 inline std::uint64_t Load64(const std::uint8_t* p) {
   std::uint64_t v;
   std::memcpy(&v, p, 8);
@@ -58,15 +69,26 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
 static_assert(std::endian::native == std::endian::little, "septet block packing assumes little-endian");
 
 std::string ISOtoSMS(std::string_view iso) {
-  std::size_t n = 0;
-  for (unsigned char c : iso) {
-    std::uint16_t code = kReverse[c];
+  // Common case first: every character is a basic code, one code per character.
+  std::string out(iso.size(), '\0');
+  char* d = out.data();
+  std::size_t i = 0;
+  for (; i < iso.size(); ++i) {
+    std::uint8_t code = kBasicCode[static_cast<unsigned char>(iso[i])];
+    if (code & kNotBasic) break;
+    d[i] = static_cast<char>(code);
+  }
+  if (i == iso.size()) return out;
+  // Extension characters take two codes and characters outside the table none.
+  std::size_t n = i;
+  for (std::size_t j = i; j < iso.size(); ++j) {
+    std::uint16_t code = kReverse[static_cast<unsigned char>(iso[j])];
     n += code == kNoCode ? 0 : (code >= 128 ? 2 : 1);
   }
-  std::string out(n, '\0');
-  char* d = out.data();
-  for (unsigned char c : iso) {
-    std::uint16_t code = kReverse[c];
+  out.resize(n);
+  d = out.data() + i;
+  for (; i < iso.size(); ++i) {
+    std::uint16_t code = kReverse[static_cast<unsigned char>(iso[i])];
     if (code == kNoCode) continue;
     if (code >= 128) {
       *d++ = static_cast<char>(kGsmEscape);
@@ -79,20 +101,34 @@ std::string ISOtoSMS(std::string_view iso) {
 }
 
 std::string SMStoISO(std::string_view gsm) {
-  std::string out;
-  out.reserve(gsm.size());
+  std::string out(gsm.size(), '\0');
+  char* d = out.data();
+  const auto* src = reinterpret_cast<const std::uint8_t*>(gsm.data());
+  // Without an escape every code is one character: a plain table lookup.
+  if (std::memchr(src, kGsmEscape, gsm.size()) == nullptr) {
+    auto* __restrict dst = reinterpret_cast<std::uint8_t*>(d);
+    const std::uint8_t* table = kAlphabet.data();
+    std::size_t i = 0;
+    for (; i + 8 <= gsm.size(); i += 8) {  // eight lookups, one store
+      std::uint64_t v = 0;
+      for (unsigned k = 0; k < 8; ++k) v |= static_cast<std::uint64_t>(table[src[i + k] & 0x7F]) << (8 * k);
+      std::memcpy(dst + i, &v, 8);
+    }
+    for (; i < gsm.size(); ++i) dst[i] = table[src[i] & 0x7F];
+    return out;
+  }
+  char* start = d;
   bool escaped = false;
-  for (unsigned char c : gsm) {
-    c &= 0x7F;
+  for (std::size_t i = 0; i < gsm.size(); ++i) {
+    std::uint8_t c = src[i] & 0x7F;
     if (c == kGsmEscape) {
       escaped = true;
-    } else if (escaped) {
-      out.push_back(static_cast<char>(kAlphabet[128 + c]));
-      escaped = false;
     } else {
-      out.push_back(static_cast<char>(kAlphabet[c]));
+      *d++ = static_cast<char>(kAlphabet[escaped ? 128 + c : c]);
+      escaped = false;
     }
   }
+  out.resize(static_cast<std::size_t>(d - start));
   return out;
 }
 
