@@ -127,6 +127,7 @@ void TCommEventThread::TransmissionPending() {
 }
 
 void TCommEventThread::InputTaken() {
+  FReads.fetch_add(1);
   if (FRxStalled.exchange(false)) Wake();
 }
 
@@ -233,7 +234,7 @@ void TCommEventThread::Deliver() {
     if (FPending == 0) return;
     rx = (FPending & kCommRxChar) != 0;
   }
-  const int before = rx ? DeviceInQueCount(FHandle) : 0;
+  const std::uint32_t readsBefore = FReads.load();
   try {
     if (FPort->GetDontSynchronize()) DoOnSignal();
     else TThread::Synchronize([this] { DoOnSignal(); });
@@ -241,10 +242,10 @@ void TCommEventThread::Deliver() {
     // A handler's exception has nobody to go to here; the port goes on watching its device.
   }
   if (FAbandoned || !rx) return;
-  // Input the handlers left unread would make poll return at once again and again: it is
-  // announced again on the next read, new input or the re-check interval instead.
-  const int after = DeviceInQueCount(FHandle);
-  if (after > 0 && after >= before) FRxStalled = true;
+  // Input the handlers did not read at all would make poll return at once again and again: it
+  // is announced again on the next read or after the re-check interval instead. (Input left
+  // after a read, or arrived meanwhile, is announced at once.)
+  if (FReads.load() == readsBefore && DeviceInQueCount(FHandle) > 0) FRxStalled = true;
 }
 
 void TCommEventThread::Execute() {

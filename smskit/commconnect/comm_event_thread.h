@@ -7,9 +7,9 @@
 //
 // The thread blocks in poll() on the device and on a wake-up counter (eventfd) that a write, a
 // read after unread input, a modem-line change and termination signal; an idle port costs no CPU.
-//  - Received bytes: POLLIN. Bytes a handler leaves unread are announced again once somebody
-//    reads, new bytes arrive, or a short re-check interval passes, so an unread input queue does
-//    not keep the thread spinning.
+//  - Received bytes: POLLIN. When a notification reads nothing at all, the bytes are announced
+//    again once somebody reads or a short re-check interval passes, so an input queue that
+//    nobody reads does not keep the thread spinning.
 //  - End of a transmission: after a write, POLLOUT says the line discipline has room; the output
 //    queue count (TIOCOUTQ) then says whether the driver has sent everything. While bytes remain,
 //    the count is re-checked after about the time the line needs to send them, never in a spin.
@@ -90,6 +90,7 @@ class TCommEventThread : public TThread {
   std::atomic<std::uint32_t> FTxRequested{0};  // counted by writes
   std::uint32_t FTxHandled = 0;                // the count already reported drained
   std::atomic<bool> FRxStalled{false};
+  std::atomic<std::uint32_t> FReads{0};  // reads from the port, counted
   std::atomic<bool> FAbandoned{false};
   std::atomic<std::thread::id> FDeliveringOn{};
 
