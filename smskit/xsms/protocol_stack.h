@@ -17,6 +17,8 @@ namespace smskit {
 // upper-case hexadecimal ("+4917012345_1A"), compared without regard to letter case as the string
 // list does; the list keeps arrival order and owns the objects. A hash index beside the list finds
 // a key in constant time; it follows every change made through the string list's interface.
+// Messages whose other fragments never come stay until CleanSMSProtocols takes them out: an
+// application calls it now and then (every few minutes, say) to bound the stack.
 class TSMSProtocolStack : public TStringList {
  public:
   TSMSProtocolStack() : TStringList(true) {}

@@ -88,13 +88,17 @@ TEST(SMSProtocolStack, KeysBySenderAndReference) {
   EXPECT_EQ(stack.Get(0), "+4917012345_1A");
   ASSERT_TRUE(stack.ProcessSMS(Deliver("Operator", "//SCK1516FF0201 a", false), p));
   EXPECT_EQ(stack.Get(1), "Operator_FF");
+  TSMSProtocol* wide = nullptr;
+  ASSERT_TRUE(
+      stack.ProcessSMS(Deliver("+4917012345", Bytes({0x06, 0x08, 0x04, 0x01, 0x2C, 0x02, 0x01}) + "a", true), wide));
+  EXPECT_EQ(stack.Get(2), "+4917012345_12C");
   // Sender names compare without regard to case, as the string list does.
   TSMSProtocol* q = nullptr;
   EXPECT_TRUE(stack.ProcessSMS(Deliver("OPERATOR", "//SCK1516FF0202 b", false), q));
   EXPECT_EQ(q, p);
   EXPECT_EQ(q->GetStatus(), smspsOK);
   EXPECT_EQ(stack.FindProtocol("operator_ff"), p);
-  EXPECT_EQ(stack.GetCount(), 2);
+  EXPECT_EQ(stack.GetCount(), 3);
 }
 
 TEST(SMSProtocolStack, ReassemblesInterleavedMessagesFromManySenders) {

@@ -49,6 +49,7 @@ TEST(TextSubmits, LongSeptetTextBecomesStandardConcatenatedMessages) {
   const auto submits = CreateTextSubmits("+4917012345", text, 0x5A);
   ASSERT_EQ(submits.size(), 3u);
   const std::size_t septets[] = {153, 153, 94};
+  std::vector<std::unique_ptr<TSMSSubmit>> decoded;
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const std::string pdu = submits[i]->GetPDU();
@@ -71,11 +72,13 @@ TEST(TextSubmits, LongSeptetTextBecomesStandardConcatenatedMessages) {
     EXPECT_EQ(submit->DA, "+4917012345");
     ASSERT_EQ(submit->UD.size(), 6 + septets[i]);
     EXPECT_EQ(submit->UD.substr(0, 6), std::string("\x05\x00\x03\x5A\x03", 5) + static_cast<char>(i + 1));
+    back.release();
+    decoded.emplace_back(submit);
   }
-  // The stack joins them in every order.
+  // The stack joins the decoded parts in every order.
   std::vector<int> order = {0, 1, 2};
   do {
-    EXPECT_EQ(Join(submits, order), text);
+    EXPECT_EQ(Join(decoded, order), text);
   } while (std::next_permutation(order.begin(), order.end()));
 }
 

@@ -178,6 +178,16 @@ TEST(UDHProtocol, ReassemblesInAnyOrder) {
   EXPECT_EQ(r.GetData(), Octets(140));
 }
 
+TEST(UDHProtocol, ReceivedMessageIsSentOnBySettingAProperty) {
+  TUDHProtocol r;
+  ASSERT_EQ(r.InsertFragment(Bytes({0x05, 0x00, 0x03, 0x07, 0x02, 0x02}) + "tail"), smsprOK);
+  ASSERT_EQ(r.InsertFragment(Bytes({0x05, 0x00, 0x03, 0x07, 0x02, 0x01}) + "head"), smsprOK);
+  r.SetReference(8);  // re-encoded from the data: short enough for one fragment now
+  EXPECT_EQ(r.GetStatus(), smspsOK);
+  ASSERT_EQ(r.GetFragmentCount(), 1);
+  EXPECT_EQ(r.GetFragment(1), Bytes({0x00}) + "headtail");
+}
+
 TEST(UDHProtocol, RefusesFragmentsOfOtherMessages) {
   const std::string part1of2 = Bytes({0x05, 0x00, 0x03, 0x07, 0x02, 0x01}) + "one";
   struct {
