@@ -30,6 +30,7 @@ constexpr int kEscPurgeIndex = 3;
 
 // Milliseconds left of `timeout` since `start`; 0 when used up.
 std::uint32_t Remaining(std::uint32_t start, int timeout) {
+  if (timeout <= 0) return 0;
   std::uint32_t elapsed = TickDiff(start, GetTickCount());
   auto limit = static_cast<std::uint32_t>(timeout);
   return elapsed < limit ? limit - elapsed : 0;
@@ -179,6 +180,7 @@ void TCommHandle::PurgeOut() {
 }
 
 int TCommHandle::Write(const void* Buf, int Count) {
+  if (Count < 0) Count = 0;
   TLockGuard hold(FLock);
   const int fd = FhCommDev;
   const auto* data = static_cast<const char*>(Buf);
@@ -195,7 +197,7 @@ int TCommHandle::Write(const void* Buf, int Count) {
     ssize_t n = fd == -1 ? (errno = EBADF, -1) : ::write(fd, data + done, static_cast<std::size_t>(Count - done));
     if (n > 0) {
       done += static_cast<int>(n);
-      if (done >= Count || FWriteTimeout == 0 || Remaining(start, FWriteTimeout) == 0) return done;
+      if (done >= Count || Remaining(start, FWriteTimeout) == 0) return done;
       continue;
     }
     if (n == 0) {
@@ -203,7 +205,7 @@ int TCommHandle::Write(const void* Buf, int Count) {
       errno = EAGAIN;  // nothing taken: the same as no room
     }
     if (errno == EINTR) continue;
-    if (errno == EAGAIN && FWriteTimeout != 0) {
+    if (errno == EAGAIN && FWriteTimeout > 0) {
       // The output queue is full for now: wait for room rather than fail at once.
       std::uint32_t left = Remaining(start, FWriteTimeout);
       if (left > 0 && (WaitWritable(fd, left) || Remaining(start, FWriteTimeout) > 0)) continue;
@@ -214,6 +216,7 @@ int TCommHandle::Write(const void* Buf, int Count) {
 }
 
 int TCommHandle::Read(void* Buf, int Count) {
+  if (Count <= 0) return 0;
   TLockGuard hold(FLock);
   const int fd = FhCommDev;
   auto* data = static_cast<char*>(Buf);
@@ -229,13 +232,13 @@ int TCommHandle::Read(void* Buf, int Count) {
     ssize_t n = fd == -1 ? (errno = EBADF, -1) : ::read(fd, data + done, static_cast<std::size_t>(Count - done));
     if (n > 0) {
       done += static_cast<int>(n);
-      if (FReadTimeout == 0) break;
+      if (FReadTimeout <= 0) break;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     const bool nothingThere = n == 0 || errno == EAGAIN;
     if (!nothingThere) ComError2(kOpFileRead);
-    std::uint32_t left = FReadTimeout == 0 ? 0 : Remaining(start, FReadTimeout);
+    std::uint32_t left = Remaining(start, FReadTimeout);
     if (left == 0 || !WaitReadable(fd, left)) {
       if (done > 0) break;
       errno = EAGAIN;

@@ -1,7 +1,9 @@
 #include "smskit/commconnect/comm.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -137,6 +139,24 @@ TEST_F(CommTest, SecondPortOnTheSameDeviceIsRefusedByTheLock) {
   // The first one is untouched and keeps working.
   EXPECT_EQ(Port.Send("still mine"), 10);
   EXPECT_TRUE(Far.WaitFor("still mine"));
+}
+
+TEST_F(CommTest, DeviceHeldWithFlockByAnotherProgramIsBusy) {
+  // A program that guards the port with flock instead of a lock file.
+  int other = ::open(Far.Pty.GetDevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  try {
+    Port.Open();
+    ADD_FAILURE() << "opened a device held by another program";
+  } catch (const EComError& e) {
+    EXPECT_EQ(std::string(e.what()), "Error 16 Device or resource busy in function: CreateFile");
+  }
+  EXPECT_FALSE(Port.GetActive());
+  EXPECT_TRUE(fs::is_empty(LockDir));
+  ::close(other);
+  Port.Open();
+  EXPECT_TRUE(Port.GetActive());
 }
 
 TEST_F(CommTest, FailedOpenLeavesNoLockAndAClosedPort) {
