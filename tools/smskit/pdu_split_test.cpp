@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "smskit/connect/errors.h"
@@ -83,6 +87,38 @@ TEST(PduJoin, BinaryPayloadIsHexWithPorts) {
 TEST(PduJoin, AReportIsAnError) {
   TSMSStatusReport report;
   EXPECT_THROW(JoinPDUs({report.GetPDU()}, false), EGSMError);
+}
+
+// The installed command line, as a user types it.
+std::string RunTool(const std::string& args, int& status) {
+  const std::string cmd = std::string(SMSKIT_BINARY_DIR) + "/tools/smskit/smskit " + args + " 2>&1";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  std::array<char, 4096> buf;
+  std::size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  const int st = pclose(p);
+  status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return out;
+}
+
+TEST(PduSplitTool, SplitsAndJoinsFromTheCommandLine) {
+  int status = -1;
+  const std::string split = RunTool("pdu split --to +4917012345 --reference 90 --text " + std::string(400, 'a'), status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(std::count(split.begin(), split.end(), '\n'), 3);
+  EXPECT_EQ(split.substr(0, 38), "0041000A9194711032540000A00500035A0301");
+
+  std::string args = "pdu join";
+  for (const std::string& pdu : Delivered("+111", "hello " + std::string(200, 'x'), 3)) args += " " + pdu;
+  const std::string join = RunTool(args, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(join.find("TUDHProtocol from +111 reference 3"), std::string::npos) << join;
+  EXPECT_NE(join.find("hello " + std::string(200, 'x') + "\n"), std::string::npos) << join;
+
+  RunTool("pdu join 00", status);
+  EXPECT_EQ(status, 1);
 }
 
 }  // namespace
