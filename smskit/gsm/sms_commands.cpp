@@ -80,8 +80,9 @@ std::string CMGLCommand(TGSMEquipment eq, std::uint8_t format, int filter) {
 std::string MEIdAnswer(TGSMEquipment eq, int index, const TStrings& answer) {
   if (answer.GetCount() == 0) return {};
   const int line = SMSQuirks(eq).RevisionLine;
-  if (index == 3 && line > 0 && answer.GetCount() > line) return answer[line];
-  return answer[0];
+  const std::string id = index == 3 && line > 0 && answer.GetCount() > line ? answer[line] : answer[0];
+  // Some devices repeat the command's name before the text.
+  return IsATResponse(id) ? StripATResponse(id) : id;
 }
 
 }  // namespace smskit

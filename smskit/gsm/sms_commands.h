@@ -90,7 +90,8 @@ void CheckATText(std::string_view text);
 // The AT+CMGL command for a filter (-1 the device's default list, 0-4 a StatS status) and format.
 std::string CMGLCommand(TGSMEquipment eq, std::uint8_t format, int filter);
 
-// The identification text in the answer to MEIdCommands[index], or empty when there is none.
+// The identification text in the answer to MEIdCommands[index] (without a "+CGMI: " prefix that
+// some devices put before it), or empty when there is none.
 std::string MEIdAnswer(TGSMEquipment eq, int index, const TStrings& answer);
 
 }  // namespace smskit

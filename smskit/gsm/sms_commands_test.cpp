@@ -133,6 +133,9 @@ TEST(SMSCommands, IdentificationAnswerLine) {
   EXPECT_EQ(MEIdAnswer(eqNokia6650, 2, four), "V 5.0");
   EXPECT_EQ(MEIdAnswer(eqTC35, 3, four), "V 5.0");
   EXPECT_EQ(MEIdAnswer(eqTC35, 1, TStringList()), "");
+  TStringList prefixed;
+  prefixed.Add("+CGMI: WAVECOM MODEM");
+  EXPECT_EQ(MEIdAnswer(eqWaveCom, 1, prefixed), "WAVECOM MODEM");
   EXPECT_EQ(StatusIndex("STO SENT"), 3);
   EXPECT_EQ(StatusIndex("sto sent"), -1);
 }
