@@ -185,7 +185,9 @@ void TCommEventThread::StartLineWatcher() {
         break;
       }
     }
+    std::lock_guard<std::mutex> hold(FLineLock);
     FLineWatcherDone = true;
+    FLineWatcherEnded.notify_all();
   });
 }
 
@@ -193,13 +195,14 @@ void TCommEventThread::StopLineWatcher() {
   if (!FLineWatcher.joinable()) return;
   FLineWatcherStop = true;
   // The signal may arrive just before the watcher enters the ioctl, so it is repeated until the
-  // watcher has left; each round waits a little for it.
+  // watcher has left; each round waits a little for it to say so.
   const int sig = LineWatchSignal();
+  std::unique_lock<std::mutex> hold(FLineLock);
   while (!FLineWatcherDone) {
     ::pthread_kill(FLineWatcher.native_handle(), sig);
-    timespec pause{0, 1000000};
-    ::nanosleep(&pause, nullptr);
+    FLineWatcherEnded.wait_for(hold, std::chrono::milliseconds(1));
   }
+  hold.unlock();
   FLineWatcher.join();
 }
 

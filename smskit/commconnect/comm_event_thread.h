@@ -22,6 +22,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -96,10 +97,11 @@ class TCommEventThread : public TThread {
 
   std::atomic<TLineMode> FLineMode{TLineMode::None};
   int FLastLines = 0;  // guarded by FLineLock
-  std::mutex FLineLock;
+  std::mutex FLineLock;  // guards FLastLines and the watcher's end
   std::thread FLineWatcher;
   std::atomic<bool> FLineWatcherStop{false};
-  std::atomic<bool> FLineWatcherDone{false};
+  std::atomic<bool> FLineWatcherDone{false};  // set under FLineLock
+  std::condition_variable FLineWatcherEnded;
 };
 
 // Milliseconds since an arbitrary start; wraps around after 2^32 ms (about 49.7 days).

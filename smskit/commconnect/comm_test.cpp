@@ -123,6 +123,27 @@ TEST_F(CommTest, OpenLocksAppliesSettingsAndCloseReleases) {
   EXPECT_EQ(Port.OutQueCount(), -1);
 }
 
+TEST_F(CommTest, HandleOnItsOwnWorksOnAGivenDevice) {
+  TCommHandle handle;
+  try {
+    handle.Open();
+    FAIL() << "opened without a device";
+  } catch (const EComError& e) {
+    EXPECT_NE(std::string(e.what()).find("in function: CreateFile"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(handle.GetActive());
+
+  const int fd = ::open(Far.Pty.GetDevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  handle.SethCommDev(fd);
+  handle.Open();
+  EXPECT_EQ(handle.Send("given"), 5);
+  EXPECT_TRUE(Far.WaitFor("given"));
+  handle.Close();
+  EXPECT_EQ(handle.GethCommDev(), -1);
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);  // closed with the port
+}
+
 TEST_F(CommTest, SecondPortOnTheSameDeviceIsRefusedByTheLock) {
   Port.Open();
   TComm second;
