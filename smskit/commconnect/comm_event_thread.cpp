@@ -26,11 +26,6 @@ namespace {
 constexpr int kUnreadInputRecheckMs = 50;
 // Modem lines of a device without TIOCMIWAIT are sampled this often while they are monitored.
 constexpr int kLineSampleMs = 20;
-// Bounds of the wait before the output queue is counted again while a write drains.
-constexpr int kMinDrainWaitMs = 1;
-constexpr int kMaxDrainWaitMs = 1000;
-// Bits a character takes on the line, rounded up (start, 8 data, parity, stop).
-constexpr int kBitsPerCharacter = 11;
 constexpr int kWatchedLines = TIOCM_CTS | TIOCM_DSR | TIOCM_RNG;
 
 int Min(int timeout, int limit) { return timeout < 0 ? limit : std::min(timeout, limit); }
@@ -146,16 +141,13 @@ void TCommEventThread::AddPending(std::uint32_t bits) {
 void TCommEventThread::CheckModemLines() {
   int lines = 0;
   if (::ioctl(FHandle, TIOCMGET, &lines) != 0) return;  // the device does not report them now
-  int changed;
+  int before;
   {
     std::lock_guard<std::mutex> hold(FLineLock);
-    changed = FLastLines ^ lines;
+    before = FLastLines;
     FLastLines = lines;
   }
-  std::uint32_t bits = 0;
-  if (FEvents.Contains(evRing) && (changed & TIOCM_RNG)) bits |= kCommRing;
-  if (FEvents.Contains(evCts) && (changed & TIOCM_CTS)) bits |= kCommCts;
-  if (FEvents.Contains(evDsr) && (changed & TIOCM_DSR)) bits |= kCommDsr;
+  const std::uint32_t bits = ModemLineEvents(FEvents, before, lines);
   if (bits) AddPending(bits);
 }
 
@@ -208,10 +200,7 @@ void TCommEventThread::StopLineWatcher() {
 
 int TCommEventThread::DrainDelayMs(int queued) const {
   termios t{};
-  int rate = ::tcgetattr(FHandle, &t) == 0 ? SpeedBitsPerSecond(::cfgetospeed(&t)) : 0;
-  if (rate <= 0) rate = 9600;
-  long long ms = static_cast<long long>(queued) * kBitsPerCharacter * 1000 / rate + 1;
-  return static_cast<int>(std::clamp<long long>(ms, kMinDrainWaitMs, kMaxDrainWaitMs));
+  return DrainWaitMs(queued, ::tcgetattr(FHandle, &t) == 0 ? SpeedBitsPerSecond(::cfgetospeed(&t)) : 0);
 }
 
 void TCommEventThread::DoOnSignal() {

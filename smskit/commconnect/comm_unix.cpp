@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
 
@@ -66,6 +67,27 @@ int BaudRate2Int(TBaudrate baud) {
 speed_t BaudrateSpeed(TBaudrate baud) {
   auto i = static_cast<std::size_t>(baud);
   return i < std::size(kBaudrates) ? kBaudrates[i].speed : B0;
+}
+
+std::uint32_t ModemLineEvents(TCommEventTypes monitored, int before, int after) {
+  static constexpr struct {
+    TCommEventType event;
+    int line;
+    std::uint32_t bit;
+  } kLines[] = {{evCts, TIOCM_CTS, 0x0008}, {evDsr, TIOCM_DSR, 0x0010}, {evRing, TIOCM_RNG, 0x0100}};
+  const int changed = before ^ after;
+  std::uint32_t bits = 0;
+  for (const auto& l : kLines)
+    if (monitored.Contains(l.event) && (changed & l.line)) bits |= l.bit;
+  return bits;
+}
+
+int DrainWaitMs(int queued, int bitsPerSecond) {
+  constexpr int kBitsPerCharacter = 11;  // start, 8 data, parity, stop, rounded up
+  constexpr long long kMin = 1, kMax = 1000;
+  if (bitsPerSecond <= 0) bitsPerSecond = 9600;
+  long long ms = static_cast<long long>(std::max(queued, 0)) * kBitsPerCharacter * 1000 / bitsPerSecond + 1;
+  return static_cast<int>(std::clamp(ms, kMin, kMax));
 }
 
 int SpeedBitsPerSecond(speed_t speed) {

@@ -23,6 +23,15 @@ speed_t BaudrateSpeed(TBaudrate baud);
 // The bit rate of a line speed constant, or 0 when unknown.
 int SpeedBitsPerSecond(speed_t speed);
 
+// The event bits (clear-to-send 0x0008, data-set-ready 0x0010, ring 0x0100) for the monitored
+// lines that differ between two readings of the modem-control lines (TIOCM_* bits).
+std::uint32_t ModemLineEvents(TCommEventTypes monitored, int before, int after);
+
+// Milliseconds to wait before counting the output queue again while `queued` bytes are still to
+// be sent at `bitsPerSecond` (0: unknown, taken as 9600): about the time the line needs for
+// them, at least 1 ms and at most 1 s.
+int DrainWaitMs(int queued, int bitsPerSecond);
+
 // Opens `device` read-write, non-blocking, not as controlling terminal, close-on-exec, and holds it
 // with flock and TIOCEXCL where the device allows them. Returns the handle, or -1 with errno set:
 // EBUSY when another program holds the device's flock.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -57,6 +58,33 @@ TEST(BuildTermios, RefusalsLeaveTheAttributesAlone) {
     }
     EXPECT_EQ(std::memcmp(&attrs, &before, sizeof attrs), 0);
   }
+}
+
+TEST(ModemLines, ChangesOfMonitoredLinesOnly) {
+  const TCommEventTypes all{evCts, evDsr, evRing};
+  const struct {
+    TCommEventTypes monitored;
+    int before, after;
+    std::uint32_t bits;
+  } cases[] = {
+      {all, 0, TIOCM_CTS, 0x0008},
+      {all, TIOCM_CTS | TIOCM_DSR, TIOCM_CTS, 0x0010},
+      {all, 0, TIOCM_RNG | TIOCM_CTS | TIOCM_DSR, 0x0118},
+      {all, TIOCM_CAR, 0, 0},                      // carrier detect is not watched
+      {all, TIOCM_CTS, TIOCM_CTS, 0},              // no change, no event
+      {{evDsr}, 0, TIOCM_CTS | TIOCM_RNG, 0},      // not monitored
+      {{evRing, evRxChar}, TIOCM_RNG, 0, 0x0100},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ModemLineEvents(c.monitored, c.before, c.after), c.bits) << c.before << " -> " << c.after;
+}
+
+TEST(DrainWait, AboutTheLineTimeWithinBounds) {
+  EXPECT_EQ(DrainWaitMs(0, 9600), 1);
+  EXPECT_EQ(DrainWaitMs(96, 9600), 111);      // 96 * 11 bits at 9600 bit/s, plus 1
+  EXPECT_EQ(DrainWaitMs(4096, 115200), 392);
+  EXPECT_EQ(DrainWaitMs(100000, 300), 1000);  // never longer than a second
+  EXPECT_EQ(DrainWaitMs(96, 0), 111);         // unknown speed: 9600
 }
 
 // Settings applied to a real pseudo-terminal and read back from it.
