@@ -193,6 +193,36 @@ TEST_F(EventThreadTest, CloseFromInsideANotification) {
   EXPECT_TRUE(PumpUntil([&] { return got; }));
 }
 
+TEST(CommHangUp, AVanishedFarEndIsOneLineError) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  char name[128];
+  ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
+  ::close(slave);
+  std::string dir = (fs::temp_directory_path() / "smskit-hup-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  {
+    TComm port;
+    port.SetDeviceName(name);
+    port.SetLockDirectory(dir);
+    port.SetDontSynchronize(true);
+    std::atomic<int> errors{0};
+    TEvent failed;
+    port.OnError = [&](TObject*, int) {
+      ++errors;
+      failed.SetEvent();
+    };
+    port.Open();
+    ::close(master);  // the device goes away under the open port
+    ASSERT_EQ(Event_WaitFor(&failed, kDeadlineMs), wrSignaled);
+    char buf[8];
+    EXPECT_THROW(port.Read(buf, sizeof buf), EComError);
+    port.Close();
+    EXPECT_EQ(errors, 1);  // reported once, not again and again while the line stays dead
+  }
+  fs::remove_all(dir);
+}
+
 // Write against a far end that does not read: the queue fills, and a write waits for room.
 TEST(CommWrite, OneAttemptWithoutTimeoutAndWaitsForRoomWithIt) {
   int master = -1, slave = -1;
