@@ -1,0 +1,647 @@
+#include "smskit/gsm/gsm.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "smskit/commconnect/comm_event_thread.h"
+#include "smskit/gsm/gsm_error.h"
+#include "smskit/platform/format.h"
+#include "smskit/platform/sysutils.h"
+
+namespace smskit {
+
+namespace {
+
+// Pauses the engine keeps between steps of a command.
+constexpr unsigned kAttemptPause = 150;  // ms after every attempt
+constexpr unsigned kSettleStep = 50;     // ms, waiting for the end of a line that is arriving
+constexpr unsigned kWindStep = 10;       // ms, between runs of the parser while +WIND: 4 is awaited
+// A receive buffer beyond this has lost its reader; the oldest bytes are dropped.
+constexpr std::size_t kMaxRxBuffer = 1 << 20;
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
+
+// Runs a cleanup when the scope ends, normally or by an exception.
+template <class F>
+class TFinally {
+ public:
+  explicit TFinally(F f) : f_(std::move(f)) {}
+  ~TFinally() { f_(); }
+  TFinally(const TFinally&) = delete;
+  TFinally& operator=(const TFinally&) = delete;
+
+ private:
+  F f_;
+};
+
+[[maybe_unused]] const bool kRegistered =
+    (RegisterComponents("Communication", {ComponentClassOf<TGSM>()}), true);
+
+}  // namespace
+
+// The link from the port's receive handler to the component. The handler that the port holds
+// keeps the gate alive; CloseComDevice closes the gate, waiting for a delivery in progress, so
+// that a delivery the port started before the handler was given back never reaches a component
+// that has let go of the port (or no longer exists).
+struct TGSM::TReceiveGate {
+  std::shared_mutex Lock;
+  TGSM* Owner;
+  explicit TReceiveGate(TGSM* owner) : Owner(owner) {}
+};
+
+// ---- TGSMAsyncThread
+
+TGSMAsyncThread::TGSMAsyncThread(TGSM* owner) : FOwner(owner) { Start(); }
+
+TGSMAsyncThread::~TGSMAsyncThread() {
+  Terminate();
+  WaitFor();
+}
+
+void TGSMAsyncThread::cmRxChar() { FOwner->cmRxChar(); }
+
+void TGSMAsyncThread::Execute() {
+  while (!Terminated()) {
+    FWake.WaitFor(INFINITE);
+    FWake.ResetEvent();
+    if (Terminated()) break;
+    try {
+      Synchronize([this] { cmRxChar(); });
+    } catch (...) {
+      // An event handler's failure must not end the reception.
+    }
+  }
+}
+
+// ---- TGSM: construction
+
+TGSM::TGSM(TComponent* AOwner) : TConnection(AOwner) {
+  SetDefaultResultCodes(FErrorCodes);
+  FWorker = std::make_unique<TGSMAsyncThread>(this);
+}
+
+TGSM::~TGSM() {
+  CloseOnDestroy();
+  if (FHoldsDevice) CloseComDevice(true);  // held for an operation of an inactive component
+  FWorker.reset();  // terminates, wakes and waits; cmRxChar does nothing while destroying
+}
+
+// ---- the AT engine
+
+void TGSM::Busy() {
+  if (++FBusyCount == 1) DoBusyChanged(true);
+}
+
+void TGSM::Unbusy() {
+  if (FBusyCount > 0 && --FBusyCount == 0) DoBusyChanged(false);
+}
+
+void TGSM::DoBusyChanged(bool busy) {
+  if (OnBusyChanged) OnBusyChanged(this, busy);
+}
+
+void TGSM::SetErrorCodes(const TStrings& value) {
+  std::lock_guard<std::mutex> hold(FAnswerLock);
+  FErrorCodes.Clear();
+  FErrorCodes.AddStrings(value);
+}
+
+int TGSM::RxBufferLength() {
+  TLockGuard hold(FRxLock);
+  return static_cast<int>(FRxBuffer.size());
+}
+
+char TGSM::RxBufferI(int index) {
+  TLockGuard hold(FRxLock);
+  if (index < 1 || index > static_cast<int>(FRxBuffer.size())) return '\0';
+  return FRxBuffer[static_cast<std::size_t>(index - 1)];
+}
+
+std::uint8_t TGSM::State() {
+  std::lock_guard<std::mutex> hold(FAnswerLock);
+  return FAnswer.GetState();
+}
+
+void TGSM::SetPending(std::uint8_t flags, bool clearState) {
+  std::lock_guard<std::mutex> hold(FAnswerLock);
+  if (clearState) FAnswer.ClearState();
+  FAnswer.SetFlags(flags);
+}
+
+void TGSM::Write(const std::string& text) {
+  // The port's Send would log the text as it is; a password must not reach the log.
+  FCOMDevice->Log(1, MaskATSecrets(text));
+  FCOMDevice->Write(text.data(), static_cast<int>(text.size()));
+}
+
+bool TGSM::WaitAnswerEvent(unsigned timeoutMs) {
+  const bool signalled = Event_WaitFor(&FAnswerEvent, timeoutMs) == wrSignaled;
+  FAnswerEvent.ResetEvent();
+  if (IsMainThread()) cmRxChar();
+  return signalled;
+}
+
+void TGSM::Settle(std::uint8_t flags) {
+  if (FChunkOpen) {
+    SetPending(flags | atfLineEnd, true);
+    FAnswerEvent.ResetEvent();
+    while (Event_WaitFor(&FAnswerEvent, kSettleStep) == wrSignaled) {
+      FAnswerEvent.ResetEvent();
+      if (State() & atsLineEnd) break;
+    }
+  }
+  SetPending(0, false);
+}
+
+bool TGSM::WaitForState(std::uint8_t bits) {
+  for (;;) {
+    const bool signalled = WaitAnswerEvent(static_cast<unsigned>(std::max(FRecTimeout, 0)));
+    if ((State() & bits) == bits) return true;
+    if (!signalled) return false;
+  }
+}
+
+bool TGSM::WaitForCompletion(std::uint8_t flags) {
+  for (;;) {
+    const bool signalled = WaitAnswerEvent(static_cast<unsigned>(std::max(FRecTimeout, 0)));
+    // The state is read after the event was reset, so a chunk that arrives meanwhile signals
+    // the next wait rather than being missed.
+    if (ATAttemptComplete(flags, State())) return true;
+    if (!signalled) return false;
+  }
+}
+
+int TGSM::SendATCommand(const std::string& Cmd, std::uint8_t Flags, TStrings* Answer, int RepeatCount) {
+  Busy();
+  TFinally unbusy([this] { Unbusy(); });
+
+  const std::string upper = UpperCase(Trim(Cmd));
+  if (!StartsWith(upper, "AT")) GSMErrorFmt(sBadATCommand);
+  if (FCOMDevice == nullptr) GSMErrorFmt(sNoCOMDevice);
+  const std::size_t prompt = Cmd.find('>');
+  if ((Flags & atfTwoStage) && prompt == std::string::npos) GSMErrorFmt(sBadPDUFormat);
+  {
+    std::lock_guard<std::mutex> hold(FAnswerLock);
+    FAnswer.Start(ATCommandName(upper), &FErrorCodes, nullptr);
+  }
+  const int attempts = RepeatCount != 0 ? RepeatCount : FRepeatCount;
+
+  bool success = false;
+  bool haveResult = false;
+  std::string resultLine;
+  int resultCode = 0;
+  for (int attempt = 1; attempt <= std::max(attempts, 1); ++attempt) {
+    {
+      std::lock_guard<std::mutex> hold(FAnswerLock);
+      FAnswer.ClearResult();
+    }
+    // Whatever arrives before the command goes out belongs to something else: it is collected
+    // without an answer list and then thrown away.
+    Settle(Flags);
+    {
+      TFinally endAttempt([this] { SetPending(0, false); });
+      FCOMDevice->PurgeOut();
+      {
+        std::lock_guard<std::mutex> hold(FAnswerLock);
+        FAnswer.Start(ATCommandName(upper), &FErrorCodes, Answer);
+        FAnswer.ClearBuffer();
+        FAnswer.ClearState();
+        FAnswer.ClearResult();
+      }
+      FAnswerEvent.ResetEvent();
+
+      bool sent = true;
+      std::uint8_t pending = Flags;
+      if (!(Flags & atfTwoStage)) {
+        SetPending(Flags, false);
+        Write(Cmd + "\r");
+      } else {
+        SetPending(atfTwoStage, false);
+        Write(Cmd.substr(0, prompt) + "\r");
+        sent = WaitForState(atsPrompt);
+        if (sent) {
+          Settle(Flags & ~atfTwoStage);
+          FAnswerEvent.ResetEvent();
+          pending = Flags & ~atfTwoStage;
+          SetPending(pending, true);
+          Write(Cmd.substr(prompt + 1) + std::string(1, kCtrlZ));
+        }
+      }
+
+      if (sent) {
+        success = pending == 0 || WaitForCompletion(pending);
+        std::lock_guard<std::mutex> hold(FAnswerLock);
+        if (success && (Flags & atfResultOK)) success = FAnswer.ResultIsSuccess();
+        if (!success && (Flags & atfErrorEnds))
+          success = FAnswer.GetResultLine().find("ERROR") != std::string::npos;
+        haveResult = !FAnswer.GetResultLine().empty();
+        resultLine = FAnswer.GetResultLine();
+        resultCode = FAnswer.GetResultCode();
+      } else {
+        std::lock_guard<std::mutex> hold(FAnswerLock);
+        haveResult = !FAnswer.GetResultLine().empty();
+        resultLine = FAnswer.GetResultLine();
+        resultCode = FAnswer.GetResultCode();
+      }
+    }
+    Sleep(kAttemptPause);
+    if (success) break;
+    if (attempt < attempts) Sleep(static_cast<unsigned>(std::max(FRepeatTimeout, 0)));
+  }
+  if (!success) {
+    if (haveResult) GSMError(ATDeviceErrorMessage(resultLine, Cmd));
+    GSMErrorFmt(sNoReplyOnAT, MaskATSecrets(Cmd));
+  }
+  return resultCode;
+}
+
+void TGSM::CheckAT(int code) {
+  if (code == 0) return;
+  std::string line;
+  {
+    std::lock_guard<std::mutex> hold(FAnswerLock);
+    line = FAnswer.GetResultLine();
+  }
+  GSMErrorFmt(sErrorReturned, line);
+}
+
+void TGSM::NoteDropped(int message, std::size_t limit, std::size_t count) {
+  try {
+    if (TComm* dev = FCOMDevice) dev->Log(3, LoadMessage(message, static_cast<int>(limit), static_cast<int>(count)));
+  } catch (...) {
+    // A log that cannot be written must not stop the reception.
+  }
+}
+
+void TGSM::DoComRxChar(TObject* /*Sender*/, int Count) {
+  if (Count <= 0) return;
+  TComm* dev = FCOMDevice;
+  if (dev == nullptr) return;
+  std::string chunk(static_cast<std::size_t>(Count), '\0');
+  try {
+    chunk.resize(static_cast<std::size_t>(std::max(dev->Read(chunk.data(), Count), 0)));
+    // As the port's Retrieve would, but with passwords in an echo masked.
+    dev->Log(2, FRxMask.Mask(chunk));
+  } catch (...) {
+    return;  // a failed read or log: the bytes are announced again or gone with the device
+  }
+  if (chunk.empty()) return;
+
+  std::size_t overflow = 0;
+  bool wake;
+  {
+    TLockGuard hold(FRxLock);
+    FRxBuffer.append(chunk);
+    if (FRxBuffer.size() > kMaxRxBuffer) {
+      overflow = FRxBuffer.size() - kMaxRxBuffer;
+      FRxBuffer.erase(0, overflow);
+      FDelivered = std::max(0, FDelivered - static_cast<int>(overflow));
+      FBodyStart = std::max(0, FBodyStart - static_cast<int>(overflow));
+    }
+    wake = static_cast<int>(FRxBuffer.size()) > FDelivered;
+  }
+  if (overflow > 0) NoteDropped(sRxBufferDropped, kMaxRxBuffer, overflow);
+
+  std::size_t dropped = 0;
+  bool pending;
+  {
+    std::lock_guard<std::mutex> hold(FAnswerLock);
+    const std::uint8_t flags = FAnswer.GetFlags();
+    const bool ended = ChunkEndsLine(chunk, (flags & atfTwoStage) != 0);
+    FChunkOpen = !ended;
+    pending = flags != 0;
+    if (pending) dropped = FAnswer.Feed(chunk, ended);
+  }
+  if (pending) FAnswerEvent.SetEvent();
+  if (dropped > 0) NoteDropped(sRxLineDropped, kMaxATLine, dropped);
+  if (wake && FWorker) FWorker->Wake();
+}
+
+void TGSM::cmRxChar() {
+  if (IsDestroying()) return;
+  for (;;) {
+    // 1. Every new byte to OnRxChar.
+    for (;;) {
+      char c;
+      {
+        TLockGuard hold(FRxLock);
+        if (static_cast<int>(FRxBuffer.size()) <= FDelivered) break;
+        c = FRxBuffer[static_cast<std::size_t>(FDelivered)];
+        ++FDelivered;
+      }
+      try {
+        DoRxChar(c);
+      } catch (...) {
+        // A handler's failure is the handler's; reception goes on.
+      }
+    }
+    // 2. Lines wait until the pending command has completed.
+    {
+      std::lock_guard<std::mutex> hold(FAnswerLock);
+      if (FAnswer.GetFlags() != 0) return;
+    }
+
+    std::string line;
+    bool overlong = false;
+    {
+      TLockGuard hold(FRxLock);
+      const auto at = [this](int k) { return FRxBuffer[static_cast<std::size_t>(k)]; };
+      if (FBodyLength > 0) {
+        // 3. The body line of a header that ProcessRxLine has seen.
+        FBodyStart = std::min(FBodyStart, static_cast<int>(FRxBuffer.size()));
+        while (FBodyStart > 0 && !IsControl(at(FBodyStart - 1))) --FBodyStart;
+        const int limit = std::min(FBodyStart + FBodyLength, static_cast<int>(FRxBuffer.size()));
+        for (int k = FBodyStart; k < limit; ++k)
+          if (at(k) == '\r') {
+            FBodyLength = k - FBodyStart;
+            break;
+          }
+        if (FDelivered - FBodyStart < FBodyLength) return;
+        line = FRxBuffer.substr(static_cast<std::size_t>(FBodyStart), static_cast<std::size_t>(FBodyLength));
+        const int cut = std::min(FBodyStart + FBodyLength + 1, FDelivered);
+        FRxBuffer.erase(0, static_cast<std::size_t>(cut));
+        FDelivered -= cut;
+        FBodyLength = 0;
+        FBodyStart = 0;
+      } else {
+        // 4. The next line ended by CR; runs ended by another control byte are dropped.
+        int i = 0;
+        bool found = false;
+        while (i < FDelivered && !found) {
+          if (FRxSkipping) {  // the rest of an overlong line
+            while (i < FDelivered && !IsControl(at(i))) ++i;
+            if (i == FDelivered) break;
+            FRxSkipping = false;
+          }
+          if (IsControl(at(i))) {
+            ++i;
+            continue;
+          }
+          int end = i;
+          while (end < FDelivered && !IsControl(at(end))) ++end;
+          if (end == FDelivered) {  // unfinished: waits for more, unless already too long
+            if (end - i > static_cast<int>(kMaxATLine)) {
+              FRxSkipping = true;
+              overlong = true;
+              i = end;
+            }
+            break;
+          }
+          if (at(end) == '\r') {
+            line = FRxBuffer.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(end - i));
+            found = true;
+          }
+          i = end + 1;
+        }
+        FRxBuffer.erase(0, static_cast<std::size_t>(i));
+        FDelivered -= i;
+        if (!found) {
+          if (!overlong) return;
+        } else {
+          FBodyStart = 1;
+        }
+      }
+    }
+    if (overlong) {
+      NoteDropped(sRxLineDropped, kMaxATLine, kMaxATLine);
+      return;
+    }
+    try {
+      ProcessRxLine(line);
+    } catch (...) {
+      // The line is gone; the next one is processed as usual.
+    }
+  }
+}
+
+void TGSM::DoRxChar(char c) {
+  if (OnRxChar) OnRxChar(this, c);
+}
+
+void TGSM::ProcessRxLine(const std::string& line) {
+  const TGSMEquipmentInfo& info = GSMEquipmentInfo(FEquipment);
+  if (info.WaitWind && StartsWith(line, "+WIND:")) {
+    int pos = 7;
+    if (StrToIntDef(ExtractParam(line, pos), -1) == 4) FAnswerEvent.SetEvent();
+    return;
+  }
+  // The echo of a password command is no business of the application's log.
+  DoUnsolicitedLine(MaskATSecrets(line));
+}
+
+void TGSM::DoUnsolicitedLine(const std::string& line) {
+  if (OnUnsolicitedLine) OnUnsolicitedLine(this, line);
+}
+
+void TGSM::DoUnsolicitedSMS(int index, TSMS* message) {
+  if (OnUnsolicitedSMS) OnUnsolicitedSMS(this, index, message);
+}
+
+void TGSM::DoNetworkRegistration(int status) {
+  if (OnNetworkRegistration) OnNetworkRegistration(this, status);
+  FNetworkStatus = status;
+}
+
+// ---- the session
+
+void TGSM::OpenComDevice() {
+  if (FCOMDevice == nullptr) GSMErrorFmt(sNoCOMDevice);
+  Busy();
+  TFinally unbusy([this] { Unbusy(); });
+  TComm* dev = FCOMDevice;
+  FSavedRxChar = dev->OnRxChar.Get();
+  FSavedActive = dev->GetActive();
+  FSavedDontSynchronize = dev->GetDontSynchronize();
+  FHoldsDevice = true;
+  FGate = std::make_shared<TReceiveGate>(this);
+  dev->OnRxChar = [gate = FGate](TObject* Sender, int Count) {
+    std::shared_lock<std::shared_mutex> hold(gate->Lock);
+    if (gate->Owner != nullptr) gate->Owner->DoComRxChar(Sender, Count);
+  };
+  dev->Open();
+  dev->PurgeIn();
+  dev->PurgeOut();
+  dev->SetDontSynchronize(true);
+}
+
+void TGSM::CloseComDevice(bool restore) {
+  if (!FHoldsDevice) return;
+  TComm* dev = FCOMDevice;
+  if (restore) {
+    dev->SetDontSynchronize(FSavedDontSynchronize);
+    dev->OnRxChar = FSavedRxChar;
+  }
+  if (FGate) {
+    std::unique_lock<std::shared_mutex> hold(FGate->Lock);  // waits for a delivery in progress
+    FGate->Owner = nullptr;
+  }
+  FGate.reset();
+  FHoldsDevice = false;
+  if (!IsDestroying()) dev->SetActive(FSavedActive);
+}
+
+void TGSM::DoSetCommandEcho() { CheckAT(SendATCommand(Format("ATE%d", FCommandEcho ? 1 : 0), atfResultOK)); }
+
+void TGSM::OpenConn() {
+  if (IsDesigning()) return;
+  // Busy before the port is taken, so that the whole open is one busy period.
+  Busy();
+  TFinally unbusy([this] { Unbusy(); });
+  OpenComDevice();
+  FMEIdCache.Clear();
+  const TGSMEquipmentInfo& info = GSMEquipmentInfo(FEquipment);
+
+  DoSetCommandEcho();
+  if (!info.SkipPIN) OpenPIN(info);
+
+  switch (info.Registration) {
+    case regCREG:
+      CheckAT(SendATCommand("AT+CREG?", atfResultOK | atfAnswer | atfFilter));
+      CheckAT(SendATCommand("AT+CREG=1", atfResultOK));
+      break;
+    case regCSQ:
+      CheckAT(SendATCommand("AT+CSQ", atfResultOK | atfAnswer | atfFilter, nullptr, 1));
+      break;
+    case regNone:
+      break;
+  }
+
+  TStringList answer;
+  CheckAT(SendATCommand("AT+CPMS?", atfResultOK | atfAnswer | atfFilter, &answer));
+  if (answer.GetCount() > 0) {
+    int pos = 1;
+    std::string storage = ExtractParam(answer[0], pos);
+    if (!storage.empty()) FStorageName = storage;
+  }
+  answer.Clear();
+  CheckAT(SendATCommand("AT+CSMS?", atfAnswer | atfFilter, &answer));
+  if (answer.GetCount() > 0) {
+    int pos = 1;
+    FServiceLevel = StrToIntDef(ExtractParam(answer[0], pos), 0);
+  }
+
+  CheckAT(SendATCommand(Format("AT+CSCA=\"%s\"", FSCA), atfResultOK));
+  CheckAT(SendATCommand(Format("AT+CMGF=%d", static_cast<int>(FSMSFormat)), atfResultOK));
+  if (info.ServiceLevel != nullptr) CheckAT(SendATCommand(info.ServiceLevel, atfResultOK));
+  if (info.Storage != nullptr) FStorageName = info.Storage;  // not active yet: nothing is sent
+  if (FSMSFormat == kSMSFormatText) CheckAT(SendATCommand("AT+CSDH=1", atfResultOK));
+  if (ExtendedErrorMsg && info.ExtendedErrors) CheckAT(SendATCommand("AT+CMEE=1", atfResultOK));
+  FUnsolicitedIndication -= DoSetUnsolicitedIndication(FUnsolicitedIndication);
+}
+
+void TGSM::OpenPIN(const TGSMEquipmentInfo& info) {
+  TStringList answer;
+  if (info.WaitWind) {
+    CheckAT(SendATCommand("AT+WIND=12", atfResultOK));
+    CheckAT(SendATCommand("AT+CPIN?", atfAnswer | atfFilter, &answer));
+  } else {
+    CheckAT(SendATCommand("AT+CPIN?", atfResultOK | atfAnswer | atfFilter, &answer));
+  }
+  const std::string first = answer.GetCount() > 0 ? answer[0] : LoadMessage(sPINNoResponse);
+  if (first == "READY") return;
+  if (first != "SIM PIN") GSMErrorFmt(sPINNotExpected, first);
+
+  {
+    const int savedTimeout = FRecTimeout;
+    TFinally restore([this, savedTimeout] { FRecTimeout = savedTimeout; });
+    if (info.LongPINTimeout) FRecTimeout = static_cast<int>(kPINRecTimeout);
+    if (FPIN.empty()) GSMErrorFmt(sPINRequired);
+    CheckAT(SendATCommand(Format("AT+CPIN=\"%s\"", FPIN), atfResultOK, nullptr, 1));
+  }
+  if (info.PausePIN) Sleep(kPINPause);
+  if (info.WaitWind) WaitWind4();
+}
+
+void TGSM::WaitWind4() {
+  FAnswerEvent.ResetEvent();
+  if (IsMainThread()) {
+    const std::uint32_t start = GetTickCount();
+    while (!FAnswerEvent.IsSet() && TickDiff(start, GetTickCount()) < kWindTimeout) {
+      cmRxChar();
+      if (Event_WaitFor(&FAnswerEvent, kWindStep) == wrSignaled) break;
+    }
+  } else {
+    Event_WaitFor(&FAnswerEvent, kWindTimeout);
+  }
+  if (!FAnswerEvent.IsSet()) GSMErrorFmt(sWavecomInitError);
+}
+
+TGSMUnsolicitedIndications TGSM::DoSetUnsolicitedIndication(TGSMUnsolicitedIndications requested) {
+  TStringList answer;
+  CheckAT(SendATCommand("AT+CNMI=?", atfResultOK | atfAnswer | atfFilter, &answer));
+  const TCNMIChoice choice = ChooseCNMI(answer.GetCount() > 0 ? answer[0] : std::string(), requested);
+  // A device that lists nothing is not asked for anything it did not offer.
+  if (!choice.Params.empty()) CheckAT(SendATCommand("AT+CNMI=" + choice.Params, atfResultOK));
+  return choice.Unsupported;
+}
+
+void TGSM::CloseConn() {
+  if (IsDesigning()) return;
+  FPendingSMS.reset();
+  FBodyLength = 0;
+  CloseComDevice(true);
+  if (FNetworkStatus != 0) DoNetworkRegistration(0);
+}
+
+// ---- properties
+
+void TGSM::SetCOMDevice(TComm* value) {
+  CheckInactive();
+  FCOMDevice = value;
+}
+
+void TGSM::SetEquipment(TGSMEquipment value) {
+  FEquipment = value;
+  if (!GetSupportedSMSFormats().Contains(FSMSFormat))
+    SetSMSFormat(FSMSFormat == kSMSFormatText ? kSMSFormatPDU : kSMSFormatText);
+}
+
+void TGSM::SetSMSFormat(std::uint8_t value) {
+  CheckInactive();
+  if (!GetSupportedSMSFormats().Contains(value)) GSMErrorFmt(sSMSFormatNotSupported, static_cast<int>(value));
+  FSMSFormat = value;
+}
+
+void TGSM::SetUnsolicitedIndication(TGSMUnsolicitedIndications value) {
+  if (GetActive() && value != FUnsolicitedIndication) {
+    Busy();
+    TFinally unbusy([this] { Unbusy(); });
+    FUnsolicitedIndication = value - DoSetUnsolicitedIndication(value);
+  } else {
+    FUnsolicitedIndication = value;
+  }
+}
+
+void TGSM::SetPIN(const std::string& value) {
+  CheckInactive();
+  CheckATArgument(value, "PIN");
+  FPIN = value;
+}
+
+void TGSM::SetSCA(const std::string& value) {
+  CheckATArgument(value, "SCA");
+  if (GetActive() && value != FSCA) CheckAT(SendATCommand(Format("AT+CSCA=\"%s\"", value), atfResultOK));
+  FSCA = value;
+}
+
+void TGSM::SetCommandEcho(bool value) {
+  FCommandEcho = value;
+  if (GetActive() && !IsDesigning()) DoSetCommandEcho();
+}
+
+void TGSM::SetDefaults() {
+  CheckInactive();
+  if (FCOMDevice == nullptr) GSMErrorFmt(sNoCOMDevice);
+  FCOMDevice->SetBaudrate(GSMEquipmentInfo(FEquipment).DefaultBaudrate);
+}
+
+void TGSM::SwitchOff() {
+  const char* command = GSMEquipmentInfo(FEquipment).SwitchOff;
+  if (command != nullptr) CheckAT(SendATCommand(command, atfResultOK));
+}
+
+}  // namespace smskit

@@ -1,0 +1,248 @@
+// TGSM: drives a GSM modem or mobile phone on a serial port with AT commands (GSM 07.07, 07.05).
+//
+// Opening takes hold of the port in COMDevice (not owned): it saves the port's receive handler,
+// its Active state and its DontSynchronize setting, installs its own handler, opens and purges
+// the port, and brings the device into a known state for the model chosen in Equipment (echo,
+// SIM PIN, registration, storage, service level, service centre, message format, error
+// reporting, new-message indications). Closing gives the port back as it was.
+//
+// SendATCommand sends one command at a time and waits for its answer, RecTimeout ms at a time,
+// repeating it up to RepeatCount times with RepeatTimeout ms between failed attempts. The flags
+// (atf... in at_engine.h) say what the answer must hold.
+//
+// Threads:
+//  - The port's event thread runs the receive handler (DoComRxChar): it appends the bytes to the
+//    receive buffer and, while a command is pending, cuts them into answer lines and signals the
+//    waiting command. It never waits for another thread.
+//  - The worker (TGSMAsyncThread) only waits to be woken and then runs cmRxChar on the main thread
+//    through TThread::Synchronize. cmRxChar raises OnRxChar for every byte and hands each line
+//    that arrived while no command was pending to ProcessRxLine; so every event of TGSM is raised
+//    on the main thread, and the application's main loop must service CheckSynchronize.
+//  - Commands, Open/Close and the setters are called from one thread at a time, normally the
+//    main thread. A command issued on the main thread runs cmRxChar itself between its waits
+//    (the worker's synchronised call cannot run while the main thread waits); lines that arrive
+//    during a command wait in the receive buffer until the command has completed.
+//  - Another thread may issue commands too, but then depends on the main thread servicing
+//    CheckSynchronize (for the WaveCom start-up wait, for instance).
+//
+// Secrets and caller text: the parameters of AT+CPIN (and of the other password commands) are
+// masked in every log the port writes and in the error messages; a PIN or SCA that holds a
+// double quote, '>' or a control byte is refused before anything is sent. The receive buffer
+// and every line are bounded; what a device sends beyond the bounds is dropped and noted in the
+// port's log on channel 3.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include "smskit/commconnect/comm.h"
+#include "smskit/connect/connection.h"
+#include "smskit/gsm/at_engine.h"
+#include "smskit/gsm/gsm_equipment.h"
+#include "smskit/gsm/tpdu.h"
+#include "smskit/gsm/unsolicited_indication.h"
+#include "smskit/platform/string_list.h"
+#include "smskit/platform/threads.h"
+
+namespace smskit {
+
+class TGSM;
+
+// Waits to be woken by the receive handler and runs the owner's cmRxChar on the main thread.
+class TGSMAsyncThread : public TThread {
+ public:
+  explicit TGSMAsyncThread(TGSM* owner);  // starts at once
+  ~TGSMAsyncThread() override;
+
+  void Wake() { FWake.SetEvent(); }
+  virtual void cmRxChar();
+
+ protected:
+  void Execute() override;
+  void TerminatedSet() override { FWake.SetEvent(); }
+
+ private:
+  TGSM* FOwner;
+  TEvent FWake;
+};
+
+using TGSMRxCharEvent = std::function<void(TObject* Sender, char c)>;
+using TGSMBusyChangedEvent = std::function<void(TObject* Sender, bool Busy)>;
+using TGSMUnsolicitedLineEvent = std::function<void(TObject* Sender, const std::string& Line)>;
+// Idx: the storage index of an announced message (aSMS null), or -1 with the message delivered
+// directly (owned by TGSM, released when the event returns).
+using TGSMUnsolicitedSMSEvent = std::function<void(TObject* Sender, int Idx, TSMS* aSMS)>;
+using TGSMNetworkRegistrationEvent = std::function<void(TObject* Sender, int aNewStatus)>;
+
+class TGSM : public TConnection, public TGSMLink {
+ public:
+  explicit TGSM(TComponent* AOwner = nullptr);
+  ~TGSM() override;
+
+  // --- the AT engine
+
+  // Sends Cmd and waits for its answer as Flags say; answer lines go to Answer (may be null).
+  // Returns the code of the final result (0 OK, 4 any ERROR; 0 when none was asked for and none
+  // came). RepeatCount 0 means the property. Raises EGSMError: "Bad AT command", "Bad PDU
+  // format", "No reply on AT command: %s", or the device-error message after the last attempt.
+  int SendATCommand(const std::string& Cmd, std::uint8_t Flags, TStrings* Answer = nullptr, int RepeatCount = 0);
+  // Raises "Error was returned: %s" with the last result line unless code is 0.
+  void CheckAT(int code);
+
+  void Busy();
+  void Unbusy();
+  bool GetIsBusy() const { return FBusyCount > 0; }
+
+  // The result-code table. Replace it only while no command is pending.
+  const TStringList& GetErrorCodes() const { return FErrorCodes; }
+  void SetErrorCodes(const TStrings& value);
+
+  // The receive buffer (bytes received and not yet consumed by the background parser); the index
+  // counts from 1.
+  int RxBufferLength();
+  char RxBufferI(int index);
+
+  int GetRepeatCount() const { return FRepeatCount; }
+  void SetRepeatCount(int value) { FRepeatCount = value; }
+  int GetRecTimeout() const { return FRecTimeout; }
+  void SetRecTimeout(int value) { FRecTimeout = value; }
+  int GetRepeatTimeout() const { return FRepeatTimeout; }
+  void SetRepeatTimeout(int value) { FRepeatTimeout = value; }
+
+  // --- the session
+
+  TComm* GetCOMDevice() const { return FCOMDevice; }
+  void SetCOMDevice(TComm* value);
+  TGSMEquipment GetEquipment() const { return FEquipment; }
+  void SetEquipment(TGSMEquipment value);
+  std::uint8_t GetSMSFormat() const { return FSMSFormat; }
+  void SetSMSFormat(std::uint8_t value);
+  TGSMUnsolicitedIndications GetUnsolicitedIndication() const { return FUnsolicitedIndication; }
+  void SetUnsolicitedIndication(TGSMUnsolicitedIndications value);
+  const std::string& GetPIN() const { return FPIN; }
+  void SetPIN(const std::string& value);
+  std::string GetSCA() const override { return FSCA; }
+  void SetSCA(const std::string& value);
+  bool GetCommandEcho() const { return FCommandEcho; }
+  void SetCommandEcho(bool value);
+  bool ExtendedErrorMsg = false;  // AT+CMEE=1 at open, on the models that take it
+
+  TSMSFormats GetSupportedSMSFormats() const { return SupportedSMSFormats(FEquipment); }
+  bool SCAinPDU() const override { return GSMEquipmentInfo(FEquipment).SCAinPDU; }
+
+  // The port's bit rate for the model; only while inactive.
+  void SetDefaults();
+  // Sends the model's power-off command, if it has one; the component stays active.
+  void SwitchOff();
+
+  // The preferred storage as sent to the device, with its quotes ("SM" after construction).
+  const std::string& GetStorageName() const { return FStorageName; }
+  // The service level read with AT+CSMS? at open.
+  int GetServiceLevel() const { return FServiceLevel; }
+
+  // --- events (raised on the main thread)
+  TGSMRxCharEvent OnRxChar;
+  TGSMBusyChangedEvent OnBusyChanged;
+  TGSMUnsolicitedLineEvent OnUnsolicitedLine;
+  TGSMUnsolicitedSMSEvent OnUnsolicitedSMS;
+  TGSMNetworkRegistrationEvent OnNetworkRegistration;
+
+ protected:
+  void OpenConn() override;
+  void CloseConn() override;
+
+  // Take hold of the port, and give it back (restore: its receive handler and DontSynchronize).
+  void OpenComDevice();
+  void CloseComDevice(bool restore);
+
+  // The port's receive handler; on the port's event thread.
+  void DoComRxChar(TObject* Sender, int Count);
+  // The background parser; on the main thread.
+  void cmRxChar();
+
+  virtual void DoRxChar(char c);
+  // A line received while no command was pending.
+  virtual void ProcessRxLine(const std::string& line);
+  virtual void DoUnsolicitedLine(const std::string& line);
+  virtual void DoUnsolicitedSMS(int index, TSMS* message);
+  virtual void DoNetworkRegistration(int status);
+  virtual void DoBusyChanged(bool busy);
+  // Configures the new-message indications; returns the requested ones the device cannot give.
+  virtual TGSMUnsolicitedIndications DoSetUnsolicitedIndication(TGSMUnsolicitedIndications requested);
+
+  void DoSetCommandEcho();
+
+  // Waits up to timeoutMs for the answer event; on the main thread it runs cmRxChar in between.
+  bool WaitAnswerEvent(unsigned timeoutMs);
+
+  // Body-line state of the background parser: the expected length of the next body line
+  // (0 = none) and where it starts; set by ProcessRxLine.
+  int FBodyLength = 0;
+  std::unique_ptr<TSMS> FPendingSMS;
+  int FNetworkStatus = 0;
+  TStringList FMEIdCache;  // command=answer of the identification commands
+
+ private:
+  friend class TGSMAsyncThread;
+  struct TReceiveGate;
+
+  bool IsDesigning() const { return GetComponentState().Contains(csDesigning); }
+  bool IsDestroying() const { return GetComponentState().Contains(csDestroying); }
+  void Write(const std::string& text);
+  void OpenPIN(const TGSMEquipmentInfo& info);
+  void WaitWind4();
+  // One attempt's waits.
+  void Settle(std::uint8_t flags);
+  bool WaitForState(std::uint8_t bits);
+  bool WaitForCompletion(std::uint8_t flags);
+  std::uint8_t State();
+  void SetPending(std::uint8_t flags, bool clearState);
+  void NoteDropped(int message, std::size_t limit, std::size_t count);
+
+  TComm* FCOMDevice = nullptr;
+  int FRepeatCount = 5;
+  int FRecTimeout = 6000;
+  int FRepeatTimeout = 500;
+  TStringList FErrorCodes;
+  int FBusyCount = 0;
+
+  // Receive buffer, guarded by FRxLock.
+  TCriticalSection FRxLock;
+  std::string FRxBuffer;
+  int FDelivered = 0;  // bytes already passed to OnRxChar
+  int FBodyStart = 0;
+  bool FRxSkipping = false;  // dropping the rest of an overlong line
+  std::atomic<bool> FChunkOpen{false};
+
+  // The pending command's answer, guarded by FAnswerLock.
+  std::mutex FAnswerLock;
+  TATAnswer FAnswer;
+  TEvent FAnswerEvent;
+
+  TATSecretMask FRxMask;  // for the port's log of received chunks (event thread only)
+  std::shared_ptr<TReceiveGate> FGate;
+
+  TGSMEquipment FEquipment = eqM1;
+  std::uint8_t FSMSFormat = kSMSFormatPDU;
+  TGSMUnsolicitedIndications FUnsolicitedIndication;
+  std::string FPIN;
+  std::string FSCA;
+  bool FCommandEcho = true;
+  std::string FStorageName = "\"SM\"";
+  int FServiceLevel = 0;
+
+  // The port's settings while we hold it.
+  bool FHoldsDevice = false;
+  TCommRxCharEvent FSavedRxChar;
+  bool FSavedActive = false;
+  bool FSavedDontSynchronize = false;
+
+  std::unique_ptr<TGSMAsyncThread> FWorker;  // last: stopped before the state above goes
+};
+
+}  // namespace smskit

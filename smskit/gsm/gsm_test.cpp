@@ -1,0 +1,510 @@
+#include "smskit/gsm/gsm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/modem_sim.h"
+#include "smskit/connect/errors.h"
+#include "smskit/connect/logger.h"
+#include "smskit/platform/format.h"
+
+namespace smskit {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Lines = std::vector<std::string>;
+
+// Runs the main thread's queued calls until `done` holds or a generous deadline passes.
+template <class Pred>
+bool PumpUntil(Pred done) {
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    CheckSynchronize(10);
+  }
+  return true;
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EGSMError& e) {
+    return e.what();
+  }
+  return "(no EGSMError)";
+}
+
+// A TGSM on a TComm on the simulated modem, with a logger on the port that records the raw bytes.
+class GSMSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "smskit-gsm-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    TempDir = pattern;
+    Logger.SetLogFlags({lfInsertName, lfInsertChannel, lfDivideChannels});
+    Logger.SetLogFile((TempDir / "port.log").string());
+    Logger.Open();
+    Port.SetLockDirectory(TempDir.string());
+    Port.SetLogger(&Logger);
+  }
+  void Start(TGSMEquipment eq, TModemConfig config = {}) {
+    config.Model = GSMEquipmentShortName[eq];
+    Sim = std::make_unique<TModemSimulator>(config);
+    Port.SetDeviceName(Sim->GetDevicePath());
+    GSM.SetCOMDevice(&Port);
+    GSM.SetEquipment(eq);
+    GSM.OnUnsolicitedLine = [this](TObject*, const std::string& line) { Unsolicited.push_back(line); };
+  }
+  void TearDown() override {
+    GSM.Close();
+    Port.Close();
+    Port.SetLogger(nullptr);
+    Logger.Close();
+    fs::remove_all(TempDir);
+  }
+  // Short waits, so that the paths without an answer end soon.
+  void QuickTimeouts(int repeats = 2) {
+    GSM.SetRecTimeout(300);
+    GSM.SetRepeatTimeout(50);
+    GSM.SetRepeatCount(repeats);
+  }
+  Lines Log() const { return Sim->GetLog(); }
+  // Lets the main loop consume every line that has arrived.
+  void Drain() { ASSERT_TRUE(PumpUntil([&] { return GSM.RxBufferLength() == 0; })); }
+  // Everything the port's log file holds.
+  std::string PortLog() const {
+    std::ifstream in(TempDir / "port.log", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::unique_ptr<TModemSimulator> Sim;
+  fs::path TempDir;
+  TFileLogger Logger;
+  TComm Port;
+  TGSM GSM;
+  Lines Unsolicited;
+};
+
+// ---- the open sequence of every model
+
+struct OpenCase {
+  TGSMEquipment Equipment;
+  std::uint8_t Format;
+  bool ExtendedErrors;
+  TGSMUnsolicitedIndications Indications;
+  Lines Commands;
+  std::string Storage;
+};
+
+const Lines kPIN = {"AT+CPIN?"};
+const Lines kWind = {"AT+WIND=12", "AT+CPIN?"};
+const Lines kCREG = {"AT+CREG?", "AT+CREG=1"};
+
+Lines Join(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+Lines Tail(std::uint8_t format, Lines extra = {}, std::string cnmi = "2,0,0,0,1") {
+  Lines t = {"AT+CPMS?", "AT+CSMS?", "AT+CSCA=\"\"", Format("AT+CMGF=%d", format)};
+  t.insert(t.end(), extra.begin(), extra.end());
+  t.push_back("AT+CNMI=?");
+  t.push_back("AT+CNMI=" + cnmi);
+  return t;
+}
+
+const OpenCase kOpenCases[] = {
+    {eqA1, 0, false, {}, Join({{"ATE1"}, kPIN, kCREG, Tail(0)}), "\"SM\""},
+    {eqM1, 0, false, {}, Join({{"ATE1"}, kPIN, kCREG, Tail(0)}), "\"SM\""},
+    {eqM20, 0, false, {}, Join({{"ATE1"}, kPIN, kCREG, Tail(0, {"AT+CSMS=0"})}), "\"SM\""},
+    {eqGM12, 0, false, {}, Join({{"ATE1"}, kPIN, kCREG, Tail(0)}), "\"ME\""},
+    {eqNokia6210, 0, false, {}, Join({{"ATE1"}, kCREG, Tail(0)}), "\"SM\""},
+    {eqNokia6650, 0, false, {}, Join({{"ATE1"}, kCREG, Tail(0)}), "\"MT\""},
+    {eqNokia9110, 1, false, {}, Join({{"ATE1"}, Tail(1, {"AT+CSDH=1"})}), "\"SM\""},
+    {eqM35, 0, false, {}, Join({{"ATE1"}, kPIN, kCREG, Tail(0, {"AT+CSMS=1"})}), "\"SM\""},
+    {eqS25, 0, false, {}, Join({{"ATE1"}, kPIN, kCREG, Tail(0)}), "\"SM\""},
+    {eqT260, 0, false, {}, Join({{"ATE1"}, {"AT+CSQ"}, Tail(0)}), "\"SM\""},
+    {eqWaveCom, 0, false, {}, Join({{"ATE1"}, kWind, kCREG, Tail(0)}), "\"SM\""},
+    {eqTC35, 0, false, {}, Join({{"ATE1"}, kPIN, kCREG, Tail(0)}), "\"SM\""},
+    {eqFasttrack, 0, false, {}, Join({{"ATE1"}, kWind, kCREG, Tail(0)}), "\"SM\""},
+    // Text mode, extended errors and indications where the models differ.
+    {eqM35, 1, true, {uindSMSDeliver, uindSMSStatusReport},
+     Join({{"ATE1"}, kPIN, kCREG, Tail(1, {"AT+CSMS=1", "AT+CSDH=1", "AT+CMEE=1"}, "2,2,0,1,1")}), "\"SM\""},
+    {eqT260, 0, true, {uindSMSDeliver, uindSMSStatusReport, uindOnlyIndication},
+     Join({{"ATE1"}, {"AT+CSQ"}, Tail(0, {"AT+CMEE=1"}, "2,1,0,2,1")}), "\"SM\""},
+    {eqTC35, 1, true, {uindCellBroadcast}, Join({{"ATE1"}, kPIN, kCREG, Tail(1, {"AT+CSDH=1"}, "2,0,2,0,1")}),
+     "\"SM\""},
+};
+
+class GSMOpen : public GSMSession, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(GSMOpen, SendsTheModelsSequence) {
+  const OpenCase& c = GetParam();
+  Start(c.Equipment);
+  GSM.SetSMSFormat(c.Format);
+  GSM.ExtendedErrorMsg = c.ExtendedErrors;
+  GSM.SetUnsolicitedIndication(c.Indications);
+  GSM.Open();
+  EXPECT_TRUE(GSM.GetActive());
+  EXPECT_EQ(Log(), c.Commands);
+  EXPECT_EQ(GSM.GetStorageName(), c.Storage);
+  EXPECT_EQ(GSM.GetUnsolicitedIndication(), c.Indications);
+  EXPECT_FALSE(GSM.GetIsBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, GSMOpen, ::testing::ValuesIn(kOpenCases),
+                         [](const ::testing::TestParamInfo<OpenCase>& info) {
+                           return std::string(GSMEquipmentShortName[info.param.Equipment]) + "_" +
+                                  std::to_string(info.index);
+                         });
+
+// ---- the AT engine against the device
+
+TEST_F(GSMSession, AnswerLinesEchoAndFinalResult) {
+  Start(eqTC35);
+  GSM.Open();
+  Sim->SetChunking(3);  // every answer in pieces of three bytes
+  TStringList answer;
+  EXPECT_EQ(GSM.SendATCommand("AT+CPMS?", 0x13, &answer), 0);
+  ASSERT_EQ(answer.GetCount(), 1);
+  EXPECT_EQ(answer[0].substr(0, 5), "\"SM\",");
+
+  answer.Clear();
+  EXPECT_EQ(GSM.SendATCommand("AT+CGMI", 0x03, &answer), 0);
+  EXPECT_EQ(answer.GetText(), "SIEMENS\n");
+
+  // A RING in the middle of the answer neither ends the command nor is an answer line; it and the
+  // lines of the completed commands reach OnUnsolicitedLine once the main loop runs.
+  Sim->SetChunking(0);
+  TModemReply ring;
+  ring.Match = "AT+CSQ";
+  ring.Before = "\r\nRING\r\n";
+  Sim->AddReply(ring);
+  answer.Clear();
+  Drain();
+  Unsolicited.clear();
+  EXPECT_EQ(GSM.SendATCommand("AT+CSQ", 0x13, &answer), 0);
+  EXPECT_EQ(answer.GetText(), "20,99\n");
+  EXPECT_TRUE(Unsolicited.empty());
+  ASSERT_TRUE(PumpUntil([&] { return Unsolicited.size() >= 4; }));
+  EXPECT_EQ(Unsolicited, (Lines{"AT+CSQ", "RING", "+CSQ: 20,99", "OK"}));
+}
+
+TEST_F(GSMSession, DeviceErrorsAfterTheRepeats) {
+  Start(eqTC35);
+  GSM.Open();
+  QuickTimeouts(3);
+  Sim->ClearLog();
+  Sim->AnswerWith("AT+CMGD=1", "+CMS ERROR: 304", 0);
+  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CMGD=1", 0x01); }),
+            "+CMS ERROR: 304 \"Invalid PDU mode parameter\" was returned on AT command: AT+CMGD=1");
+  EXPECT_EQ(Log(), (Lines{"AT+CMGD=1", "AT+CMGD=1", "AT+CMGD=1"}));
+
+  // Without flag 0x01 the error is the caller's: the code comes back after one attempt.
+  Sim->ClearLog();
+  EXPECT_EQ(GSM.SendATCommand("AT+CMGD=1", 0x04), 4);
+  EXPECT_EQ(ErrorOf([&] { GSM.CheckAT(4); }), "Error was returned: +CMS ERROR: 304");
+  // Flag 0x40: an ERROR ends the command at once, without an exception.
+  EXPECT_EQ(GSM.SendATCommand("AT+CMGD=1", 0x41), 4);
+  EXPECT_EQ(Log().size(), 2u);
+
+  Sim->AnswerWith("AT+CPMS?", "+CME ERROR: abc", 0);
+  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CPMS?", 0x13); }),
+            "+CME ERROR: abc was returned on AT command: AT+CPMS?");
+  Sim->ClearReplies();
+
+  Sim->ClearLog();
+  Sim->Silence("AT+CSQ", 0);
+  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CSQ", 0x01); }), "No reply on AT command: AT+CSQ");
+  EXPECT_EQ(Log(), (Lines{"AT+CSQ", "AT+CSQ", "AT+CSQ"}));
+  EXPECT_FALSE(GSM.GetIsBusy());
+
+  // Flags 0 ask for nothing: no wait, result 0 even when the device keeps quiet.
+  EXPECT_EQ(GSM.SendATCommand("AT+CSQ", 0), 0);
+
+  for (const char* bad : {"+CSQ", "", "  T+CSQ"})
+    EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand(bad, 0x01); }), "Bad AT command") << bad;
+  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CMGS=3", 0x1F); }), "Bad PDU format");
+}
+
+TEST_F(GSMSession, TwoStageCommand) {
+  Start(eqTC35);
+  GSM.Open();
+  QuickTimeouts(2);
+  const std::string pdu = "0001000B915155214365F700000AE8329BFD4697D9EC37";
+  Sim->ClearLog();
+  TStringList answer;
+  EXPECT_EQ(GSM.SendATCommand("AT+CMGS=22>" + pdu, 0x1F, &answer), 0);
+  EXPECT_EQ(Log(), (Lines{"AT+CMGS=22", pdu + "\x1A"}));
+  ASSERT_EQ(answer.GetCount(), 1);  // the echoed PDU is not an answer line
+  EXPECT_EQ(answer[0].find_first_not_of("0123456789"), std::string::npos) << answer[0];
+
+  // No prompt: the attempt fails and the whole command is tried again from its first stage.
+  TModemReply noPrompt;
+  noPrompt.Match = "AT+CMGS*";
+  noPrompt.AtPrompt = true;
+  noPrompt.Answer = "";
+  noPrompt.Times = 0;
+  Sim->AddReply(noPrompt);
+  Sim->ClearLog();
+  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CMGS=22>" + pdu, 0x1F); }),
+            "No reply on AT command: AT+CMGS=22>" + pdu);
+  EXPECT_EQ(Log(), (Lines{"AT+CMGS=22", "AT+CMGS=22"}));
+}
+
+TEST_F(GSMSession, BusyChangesOncePerOuterOperation) {
+  Start(eqTC35);
+  std::vector<bool> changes;
+  GSM.OnBusyChanged = [&](TObject*, bool busy) { changes.push_back(busy); };
+  GSM.Open();
+  EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+  GSM.SendATCommand("AT", 0x01);
+  EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(GSMSession, OnRxCharSeesEveryByteOnTheMainThread) {
+  Start(eqTC35);
+  GSM.Open();
+  Drain();
+  std::string seen;
+  bool offMain = false;
+  GSM.OnRxChar = [&](TObject*, char c) {
+    seen += c;
+    offMain |= !IsMainThread();
+  };
+  GSM.SendATCommand("AT+CGMM", 0x03);
+  ASSERT_TRUE(PumpUntil([&] { return seen.find("OK\r\n") != std::string::npos; }));
+  EXPECT_EQ(seen, "AT+CGMM\r\r\nTC35\r\n\r\nOK\r\n");
+  EXPECT_FALSE(offMain);
+}
+
+TEST_F(GSMSession, EndlessGarbageIsDroppedAndNoted) {
+  Start(eqTC35);
+  GSM.Open();
+  Drain();
+  Unsolicited.clear();
+  const std::string junk(8 * 1024, 'x');
+  for (int i = 0; i < 5; ++i) Sim->Emit(junk);  // 40 KB without a line end
+  Sim->EmitLine("+CREG: 1");
+  // The line after the garbage still arrives, and memory stayed bounded all along.
+  ASSERT_TRUE(PumpUntil([&] { return !Unsolicited.empty(); }));
+  EXPECT_EQ(Unsolicited, Lines{"+CREG: 1"});
+  EXPECT_LT(GSM.RxBufferLength(), static_cast<int>(kMaxATLine));
+  EXPECT_NE(PortLog().find("dropped"), std::string::npos);
+  EXPECT_EQ(GSM.SendATCommand("AT", 0x01), 0);
+}
+
+// ---- the PIN
+
+struct PINCase {
+  const char* Title;
+  TGSMEquipment Equipment;
+  std::string SimPIN;  // empty: READY
+  TSimState State;
+  std::string PIN;
+  std::string Error;    // empty: the open succeeds
+  int PINCommands;      // AT+CPIN= lines the device received
+};
+
+class GSMPIN : public GSMSession, public ::testing::WithParamInterface<PINCase> {};
+
+TEST_P(GSMPIN, Paths) {
+  const PINCase& c = GetParam();
+  TModemConfig config;
+  config.Pin = c.SimPIN;
+  config.WindDelay = 300ms;
+  Start(c.Equipment, config);
+  if (c.State == simPuk) Sim->SetSimState(simPuk);
+  GSM.SetPIN(c.PIN);
+  GSM.SetRepeatTimeout(50);
+  if (c.Error.empty()) {
+    GSM.Open();
+    EXPECT_TRUE(GSM.GetActive());
+  } else {
+    EXPECT_EQ(ErrorOf([&] { GSM.Open(); }), c.Error);
+    EXPECT_FALSE(GSM.GetActive());
+  }
+  int pins = 0;
+  for (const std::string& line : Log()) pins += line.rfind("AT+CPIN=", 0) == 0;
+  EXPECT_EQ(pins, c.PINCommands);
+  if (!c.PIN.empty()) {
+    EXPECT_EQ(PortLog().find(c.PIN), std::string::npos) << PortLog();
+  }
+  EXPECT_EQ(GSM.GetRecTimeout(), 6000);
+}
+
+const PINCase kPINCases[] = {
+    {"ready", eqTC35, "", simReady, "97531", "", 0},
+    {"pin", eqTC35, "97531", simPin, "97531", "", 1},
+    {"pin_m1_pause", eqM1, "97531", simPin, "97531", "", 1},
+    {"no_pin", eqTC35, "97531", simPin, "", "PIN required", 0},
+    {"puk", eqTC35, "97531", simPuk, "97531", "PIN is not expected (SIM PUK)", 0},
+    {"wrong_pin", eqA1, "97531", simPin, "24680",
+     "+CME ERROR: 16 \"Incorrect password\" was returned on AT command: AT+CPIN=****", 1},
+    {"wavecom", eqWaveCom, "97531", simPin, "97531", "", 1},
+    {"fasttrack", eqFasttrack, "97531", simPin, "97531", "", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sim, GSMPIN, ::testing::ValuesIn(kPINCases),
+                         [](const ::testing::TestParamInfo<PINCase>& info) { return std::string(info.param.Title); });
+
+TEST_F(GSMSession, WaveComWaitsForWind4BeforeGoingOn) {
+  TModemConfig config;
+  config.Pin = "97531";
+  config.WindDelay = 400ms;
+  Start(eqWaveCom, config);
+  GSM.SetPIN("97531");
+  GSM.Open();
+  // In the port's log the +WIND: 4 line arrives before AT+CREG? is sent.
+  const std::string log = PortLog();
+  const std::size_t wind = log.find("+WIND: 4");
+  ASSERT_NE(wind, std::string::npos) << log;
+  EXPECT_LT(wind, log.find("AT+CREG?"));
+  // The indication itself is the open's, not the application's.
+  Drain();
+  for (const std::string& line : Unsolicited) EXPECT_NE(line, "+WIND: 4");
+}
+
+TEST_F(GSMSession, LongPINTimeoutOnTheSlowSIMModels) {
+  // The device takes 1.5 s over the PIN; the listed models wait 15 s for it, the others RecTimeout.
+  for (TGSMEquipment eq : {eqM35, eqA1}) {
+    TModemConfig config;
+    config.Pin = "97531";
+    Start(eq, config);
+    GSM.SetPIN("97531");
+    GSM.SetRecTimeout(700);
+    TModemReply slow;
+    slow.Match = "AT+CPIN=*";
+    slow.Delay = 1500ms;
+    slow.Execute = true;
+    Sim->AddReply(slow);
+    if (eq == eqM35) {
+      GSM.Open();
+      EXPECT_TRUE(GSM.GetActive());
+    } else {
+      EXPECT_EQ(ErrorOf([&] { GSM.Open(); }), "No reply on AT command: AT+CPIN=****");
+    }
+    EXPECT_EQ(GSM.GetRecTimeout(), 700);
+    GSM.Close();
+    Port.Close();
+  }
+}
+
+// ---- taking and giving back the port
+
+TEST_F(GSMSession, ClosingGivesThePortBackAsItWas) {
+  Start(eqTC35);
+  int theirs = 0;
+  Port.OnRxChar = [&](TObject*, int) { ++theirs; };
+  Port.Open();
+  EXPECT_FALSE(Port.GetDontSynchronize());
+  GSM.Open();
+  EXPECT_TRUE(Port.GetDontSynchronize());
+  GSM.Close();
+  EXPECT_TRUE(Port.GetActive());
+  EXPECT_FALSE(Port.GetDontSynchronize());
+  Sim->EmitLine("RING");
+  EXPECT_TRUE(PumpUntil([&] { return theirs > 0; }));
+
+  // A port that was closed is closed again.
+  Port.Close();
+  GSM.Open();
+  GSM.Close();
+  EXPECT_FALSE(Port.GetActive());
+}
+
+TEST_F(GSMSession, FailedOpenGivesThePortBack) {
+  TModemConfig config;
+  config.Pin = "97531";
+  Start(eqTC35, config);
+  EXPECT_EQ(ErrorOf([&] { GSM.Open(); }), "PIN required");
+  EXPECT_FALSE(GSM.GetActive());
+  EXPECT_FALSE(Port.GetActive());
+  EXPECT_FALSE(GSM.GetIsBusy());
+  TGSM unlinked;
+  EXPECT_EQ(ErrorOf([&] { unlinked.Open(); }), "No assigned COM device");
+}
+
+// ---- properties
+
+TEST_F(GSMSession, PropertySetters) {
+  Start(eqTC35);
+  // The format follows the model; a format the model cannot take is refused.
+  GSM.SetEquipment(eqNokia9110);
+  EXPECT_EQ(GSM.GetSMSFormat(), 1);
+  GSM.SetEquipment(eqA1);
+  EXPECT_EQ(GSM.GetSMSFormat(), 0);
+  GSM.SetEquipment(eqWaveCom);
+  EXPECT_EQ(ErrorOf([&] { GSM.SetSMSFormat(1); }), "SMS format (1) is not supported");
+  GSM.SetEquipment(eqTC35);
+
+  // Values that would change the command are refused before anything is sent.
+  for (const char* bad : {"12\"34", "1234\r", "1234\x1A;+CFUN=0", "\x1B"}) {
+    EXPECT_THROW(GSM.SetPIN(bad), EGSMError);
+    EXPECT_THROW(GSM.SetSCA(bad), EGSMError);
+  }
+  EXPECT_EQ(GSM.GetPIN(), "");
+  EXPECT_EQ(GSM.GetSCA(), "");
+
+  // An SCA set while inactive is sent at the next open.
+  GSM.SetSCA("+15550001111");
+  GSM.Open();
+  Lines log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "AT+CSCA=\"+15550001111\""), log.end());
+
+  // While active: refused, sent at once, or negotiated.
+  EXPECT_THROW(GSM.SetPIN("1"), EConnectError);
+  EXPECT_THROW(GSM.SetSMSFormat(1), EConnectError);
+  EXPECT_THROW(GSM.SetDefaults(), EConnectError);
+  Sim->ClearLog();
+  GSM.SetSCA("+15550002222");
+  GSM.SetSCA("+15550002222");  // unchanged: nothing sent
+  GSM.SetCommandEcho(false);
+  GSM.SetUnsolicitedIndication({uindSMSDeliver});
+  GSM.SwitchOff();
+  Sim->PowerOn();
+  EXPECT_EQ(Log(), (Lines{"AT+CSCA=\"+15550002222\"", "ATE0", "AT+CNMI=?", "AT+CNMI=2,2,0,0,1", "AT^SMSO"}));
+  EXPECT_TRUE(GSM.GetActive());
+  GSM.Close();
+
+  // Models without a power-off command send nothing.
+  GSM.SetEquipment(eqNokia6650);
+  GSM.Open();
+  Sim->ClearLog();
+  GSM.SwitchOff();
+  EXPECT_TRUE(Log().empty());
+  GSM.Close();
+
+  struct Rate {
+    TGSMEquipment eq;
+    TBaudrate baud;
+  } rates[] = {{eqTC35, br19200}, {eqGM12, br9600}, {eqNokia6210, br115200}, {eqT260, br57600}};
+  for (const Rate& r : rates) {
+    GSM.SetEquipment(r.eq);
+    GSM.SetDefaults();
+    EXPECT_EQ(Port.GetBaudrate(), r.baud);
+  }
+}
+
+TEST_F(GSMSession, SCAinPDUFollowsTheModel) {
+  Start(eqWaveCom);
+  GSM.SetSCA("+15550001234");
+  const TGSMLink* link = &GSM;
+  EXPECT_FALSE(link->SCAinPDU());
+  EXPECT_EQ(link->GetSCA(), "+15550001234");
+  GSM.SetEquipment(eqTC35);
+  EXPECT_TRUE(link->SCAinPDU());
+}
+
+}  // namespace
+}  // namespace smskit
