@@ -180,6 +180,19 @@ TEST_F(CommTest, DeviceHeldWithFlockByAnotherProgramIsBusy) {
   EXPECT_TRUE(Port.GetActive());
 }
 
+TEST_F(CommTest, OpenDeviceIsExclusiveUntilClosed) {
+  if (::geteuid() == 0) GTEST_SKIP() << "a privileged process may open an exclusive terminal anyway";
+  Port.Open();
+  const int other = ::open(Far.Pty.GetDevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  EXPECT_EQ(other, -1);
+  EXPECT_EQ(errno, EBUSY);
+  Port.Close();
+  // Exclusive mode ends with the port, although the far end keeps the terminal open.
+  const int again = ::open(Far.Pty.GetDevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  EXPECT_GE(again, 0);
+  if (again >= 0) ::close(again);
+}
+
 TEST_F(CommTest, FailedOpenLeavesNoLockAndAClosedPort) {
   const struct {
     const char* name;
