@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <iostream>
 #include <stdexcept>
 #include <string>
 
@@ -36,5 +37,7 @@ void AddPduCommands(CLI::App& app);  // pdu decode|encode, cb decode|encode
 void AddPduSplitCommands(CLI::App& app);  // pdu split|join
 void AddSimCommands(CLI::App& app);  // sim modem, ...: each simulator adds its own (tools/smskit/sim.h)
 void AddHayesCommands(CLI::App& app);  // sim hayes, dial
+// at: open a GSM modem (or a simulated one) and send AT commands; the answers go to `out`.
+void AddATCommand(CLI::App& app, std::ostream& out = std::cout);
 
 }  // namespace smskit::tool

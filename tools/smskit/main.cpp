@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   smskit::tool::AddPduSplitCommands(app);
   smskit::tool::AddSimCommands(app);
   smskit::tool::AddHayesCommands(app);
+  smskit::tool::AddATCommand(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
