@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cmath>
 
 #include "smskit/platform/exceptions.h"
@@ -71,14 +73,20 @@ TEST(Chars, B2CAndUpString) {
 }
 
 TEST(Time, NowUTCIsTheSystemClock) {
-  TDateTime before = UnixToDateTime(std::time(nullptr));
+  // std::time may read a coarse clock that lags the one NowUTC reads by a tick, so take the
+  // bounds from the same precise clock.
+  auto unixNow = [] {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  };
+  TDateTime before = UnixDateDelta + (unixNow() - 0.001) / SecsPerDay;
   TDateTime now = NowUTC();
-  TDateTime after = UnixToDateTime(std::time(nullptr) + 1);
+  TDateTime after = UnixDateDelta + (unixNow() + 0.001) / SecsPerDay;
   EXPECT_GE(now, before);
   EXPECT_LE(now, after);
-  // Millisecond resolution: the value is a whole number of milliseconds.
+  // Millisecond resolution: the value is a whole number of milliseconds (a day count near 46000
+  // holds milliseconds to about 1e-3 of a millisecond, so allow a little more than that).
   double ms = now * MSecsPerDay;
-  EXPECT_NEAR(ms, std::round(ms), 1e-3);
+  EXPECT_NEAR(ms, std::round(ms), 0.05);
 }
 
 TEST(Streams, StringRecordsRoundTrip) {
