@@ -184,20 +184,22 @@ int TGSM::SendATCommand(const std::string& Cmd, std::uint8_t Flags, TStrings* An
   if (FCOMDevice == nullptr) GSMErrorFmt(sNoCOMDevice);
   const std::size_t prompt = Cmd.find('>');
   if ((Flags & atfTwoStage) && prompt == std::string::npos) GSMErrorFmt(sBadPDUFormat);
-  {
-    std::lock_guard<std::mutex> hold(FAnswerLock);
-    FAnswer.Start(ATCommandName(upper), &FErrorCodes, nullptr);
-  }
   const int attempts = RepeatCount != 0 ? RepeatCount : FRepeatCount;
 
   bool success = false;
   bool haveResult = false;
   std::string resultLine;
   int resultCode = 0;
+  // Lines an attempt added are taken back before the next one, so a repeated command does not
+  // hand its answer over twice.
+  const int answerStart = Answer != nullptr ? Answer->GetCount() : 0;
   for (int attempt = 1; attempt <= std::max(attempts, 1); ++attempt) {
     {
       std::lock_guard<std::mutex> hold(FAnswerLock);
+      FAnswer.Start(ATCommandName(upper), &FErrorCodes, nullptr);
       FAnswer.ClearResult();
+      if (Answer != nullptr)
+        while (Answer->GetCount() > answerStart) Answer->Delete(Answer->GetCount() - 1);
     }
     // Whatever arrives before the command goes out belongs to something else: it is collected
     // without an answer list and then thrown away.
@@ -462,10 +464,15 @@ void TGSM::OpenComDevice() {
     std::shared_lock<std::shared_mutex> hold(gate->Lock);
     if (gate->Owner != nullptr) gate->Owner->DoComRxChar(Sender, Count);
   };
+  // Before the port opens, so that no delivery of ours waits for the main thread while it is
+  // busy with the commands of the open.
+  dev->SetDontSynchronize(true);
   dev->Open();
   dev->PurgeIn();
   dev->PurgeOut();
-  dev->SetDontSynchronize(true);
+  // A delivery the port had queued for the main thread before it was handed over: run it now
+  // rather than leave the port's event thread waiting through our commands.
+  if (IsMainThread()) CheckSynchronize(0);
 }
 
 void TGSM::CloseComDevice(bool restore) {

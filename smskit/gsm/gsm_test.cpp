@@ -183,6 +183,20 @@ TEST_F(GSMSession, AnswerLinesEchoAndFinalResult) {
   EXPECT_EQ(GSM.SendATCommand("AT+CGMI", 0x03, &answer), 0);
   EXPECT_EQ(answer.GetText(), "SIEMENS\n");
 
+  // A failed attempt's answer lines do not stay in the list when the command is repeated.
+  Sim->SetChunking(0);
+  TModemReply failOnce;
+  failOnce.Match = "AT+CPMS?";
+  failOnce.Answer = "\r\n+CPMS: \"XX\",1,1\r\n\r\nERROR\r\n";
+  Sim->AddReply(failOnce);
+  GSM.SetRepeatTimeout(50);
+  answer.Clear();
+  answer.Add("mine");
+  EXPECT_EQ(GSM.SendATCommand("AT+CPMS?", 0x13, &answer), 0);
+  ASSERT_EQ(answer.GetCount(), 2);
+  EXPECT_EQ(answer[0], "mine");
+  EXPECT_EQ(answer[1].substr(0, 5), "\"SM\",");
+
   // A RING in the middle of the answer neither ends the command nor is an answer line; it and the
   // lines of the completed commands reach OnUnsolicitedLine once the main loop runs.
   Sim->SetChunking(0);
