@@ -259,7 +259,9 @@ std::size_t TATAnswer::Cut() {
       }
       break;
     }
-    if (buffer_[end] == '\n') {
+    if (end - i > kMaxATLine) {
+      dropped += end - i;
+    } else if (buffer_[end] == '\n') {
       std::string line = buffer_.substr(i, end - i);
       if (!line.empty() && line.back() == '\r') line.pop_back();
       Classify(line);

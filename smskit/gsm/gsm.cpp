@@ -291,8 +291,11 @@ void TGSM::DoComRxChar(TObject* /*Sender*/, int Count) {
   } catch (...) {
     return;  // a failed read or log: the bytes are announced again or gone with the device
   }
-  if (chunk.empty()) return;
+  ReceiveChunk(chunk);
+}
 
+void TGSM::ReceiveChunk(const std::string& chunk) {
+  if (chunk.empty()) return;
   std::size_t overflow = 0;
   bool wake;
   {
@@ -348,6 +351,7 @@ void TGSM::cmRxChar() {
     }
 
     std::string line;
+    bool haveLine = true;
     bool overlong = false;
     {
       TLockGuard hold(FRxLock);
@@ -393,7 +397,9 @@ void TGSM::cmRxChar() {
             }
             break;
           }
-          if (at(end) == '\r') {
+          if (end - i > static_cast<int>(kMaxATLine)) {
+            overlong = true;  // complete, but no device line is that long: dropped all the same
+          } else if (at(end) == '\r') {
             line = FRxBuffer.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(end - i));
             found = true;
           }
@@ -401,17 +407,12 @@ void TGSM::cmRxChar() {
         }
         FRxBuffer.erase(0, static_cast<std::size_t>(i));
         FDelivered -= i;
-        if (!found) {
-          if (!overlong) return;
-        } else {
-          FBodyStart = 1;
-        }
+        if (found) FBodyStart = 1;
+        haveLine = found;
       }
     }
-    if (overlong) {
-      NoteDropped(sRxLineDropped, kMaxATLine, kMaxATLine);
-      return;
-    }
+    if (overlong) NoteDropped(sRxLineDropped, kMaxATLine, kMaxATLine);
+    if (!haveLine) return;
     try {
       ProcessRxLine(line);
     } catch (...) {

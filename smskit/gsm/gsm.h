@@ -162,6 +162,8 @@ class TGSM : public TConnection, public TGSMLink {
 
   // The port's receive handler; on the port's event thread.
   void DoComRxChar(TObject* Sender, int Count);
+  // What DoComRxChar does with the bytes it has read.
+  void ReceiveChunk(const std::string& chunk);
   // The background parser; on the main thread.
   void cmRxChar();
 

@@ -318,6 +318,26 @@ TEST_F(GSMSession, EndlessGarbageIsDroppedAndNoted) {
   EXPECT_EQ(GSM.SendATCommand("AT", 0x01), 0);
 }
 
+// The receive path without a port: what a device could send while nobody reads.
+class TProbeGSM : public TGSM {
+ public:
+  using TGSM::cmRxChar;
+  using TGSM::ReceiveChunk;
+};
+
+TEST(GSMReceiveBuffer, StaysBoundedWhileNobodyReads) {
+  TProbeGSM gsm;
+  Lines lines;
+  gsm.OnUnsolicitedLine = [&](TObject*, const std::string& line) { lines.push_back(line); };
+  const std::string junk(4096, 'x');
+  for (int i = 0; i < 768; ++i) gsm.ReceiveChunk(junk);  // 3 MB, no line end, nobody pumping
+  EXPECT_LE(gsm.RxBufferLength(), 1 << 20);
+  gsm.ReceiveChunk("\r\n+CREG: 1\r\nRING\r\n");
+  gsm.cmRxChar();
+  EXPECT_EQ(lines, (Lines{"+CREG: 1", "RING"}));  // the overlong run is dropped, not a line
+  EXPECT_EQ(gsm.RxBufferLength(), 0);
+}
+
 // ---- the PIN
 
 struct PINCase {
