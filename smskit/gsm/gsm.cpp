@@ -449,6 +449,13 @@ void TGSM::DoNetworkRegistration(int status) {
   FNetworkStatus = status;
 }
 
+int TGSM::GetCMGLength(const TSMS2& message) {
+  const TGSMEquipmentInfo& info = GSMEquipmentInfo(FEquipment);
+  if (info.FixedCMGSLength > 0) return info.FixedCMGSLength;
+  // The one-octet empty service-centre field at the front is not part of the TPDU.
+  return static_cast<int>(message.GetPDU().size() / 2) - (info.SCAinPDU ? 1 : 0);
+}
+
 // ---- the session
 
 void TGSM::OpenComDevice() {

@@ -174,6 +174,8 @@ class TGSM : public TConnection, public TGSMLink {
   virtual void DoUnsolicitedSMS(int index, TSMS* message);
   virtual void DoNetworkRegistration(int status);
   virtual void DoBusyChanged(bool busy);
+  // The length that AT+CMGS gives for the message in PDU mode.
+  virtual int GetCMGLength(const TSMS2& message);
   // Configures the new-message indications; returns the requested ones the device cannot give.
   virtual TGSMUnsolicitedIndications DoSetUnsolicitedIndication(TGSMUnsolicitedIndications requested);
 

@@ -49,6 +49,9 @@ struct TGSMEquipmentInfo {
   const char* ServiceLevel;    // AT+CSMS=n sent after the format, or nullptr
   const char* Storage;         // storage name taken after the open instead of the device's, or nullptr
   bool ExtendedErrors;         // AT+CMEE=1 when ExtendedErrorMsg is set
+  // The length AT+CMGS gives in PDU mode: this number, or (when 0) the TPDU's octets, i.e. the
+  // PDU's octets without the service-centre field when the PDU has one.
+  int FixedCMGSLength;
 };
 
 inline constexpr unsigned kPINRecTimeout = 15000;  // ms, RecTimeout for the PIN on slow SIMs
@@ -58,33 +61,33 @@ inline constexpr unsigned kWindTimeout = 60000;    // ms, for +WIND: 4 after a P
 // In TGSMEquipment order.
 inline constexpr std::array<TGSMEquipmentInfo, kGSMEquipmentCount> GSMEquipmentTable = {{
     // eq            short        long                 PDU    text   SCA    baud      switch-off
-    //               skipPIN wind   longPIN pause  registration csms         storage  cmee
+    //               skipPIN wind   longPIN pause  registration csms         storage  cmee  CMGS length
     {eqA1, "A1", "Siemens A1", true, false, true, br19200, "AT^SMSO",
-     false, false, false, false, regCREG, nullptr, nullptr, false},
+     false, false, false, false, regCREG, nullptr, nullptr, false, 165},
     {eqM1, "M1", "Siemens M1", true, false, false, br19200, nullptr,
-     false, false, false, true, regCREG, nullptr, nullptr, false},
+     false, false, false, true, regCREG, nullptr, nullptr, false, 164},
     {eqM20, "M20", "Siemens M20", true, true, true, br19200, "AT^SMSO",
-     false, false, false, true, regCREG, "AT+CSMS=0", nullptr, false},
+     false, false, false, true, regCREG, "AT+CSMS=0", nullptr, false, 0},
     {eqGM12, "GM12", "Ericsson GM12", true, false, true, br9600, "AT+CFUN=0",
-     false, false, false, false, regCREG, nullptr, "\"ME\"", false},
+     false, false, false, false, regCREG, nullptr, "\"ME\"", false, 0},
     {eqNokia6210, "Nokia6210", "Nokia 6210", true, true, true, br115200, nullptr,
-     true, false, false, false, regCREG, nullptr, nullptr, false},
+     true, false, false, false, regCREG, nullptr, nullptr, false, 0},
     {eqNokia6650, "Nokia6650", "Nokia 6650", true, true, true, br115200, nullptr,
-     true, false, false, false, regCREG, nullptr, nullptr, false},
+     true, false, false, false, regCREG, nullptr, nullptr, false, 0},
     {eqNokia9110, "Nokia9110", "Nokia 9110", false, true, false, br19200, nullptr,
-     true, false, false, false, regNone, nullptr, nullptr, false},
+     true, false, false, false, regNone, nullptr, nullptr, false, 164},
     {eqM35, "M35", "Siemens M35", true, true, true, br19200, "AT^SMSO",
-     false, false, true, false, regCREG, "AT+CSMS=1", nullptr, true},
+     false, false, true, false, regCREG, "AT+CSMS=1", nullptr, true, 0},
     {eqS25, "S25", "Siemens S25", true, true, true, br19200, "AT^SMSO",
-     false, false, true, false, regCREG, nullptr, nullptr, true},
+     false, false, true, false, regCREG, nullptr, nullptr, true, 0},
     {eqT260, "T260", "Motorola T260", true, false, true, br57600, nullptr,
-     true, false, false, false, regCSQ, nullptr, nullptr, true},
+     true, false, false, false, regCSQ, nullptr, nullptr, true, 0},
     {eqWaveCom, "WaveCom", "WaveCom", true, false, false, br9600, nullptr,
-     false, true, true, false, regCREG, nullptr, nullptr, false},
+     false, true, true, false, regCREG, nullptr, nullptr, false, 0},
     {eqTC35, "TC35", "Siemens TC35", true, true, true, br19200, "AT^SMSO",
-     false, false, true, false, regCREG, nullptr, nullptr, false},
+     false, false, true, false, regCREG, nullptr, nullptr, false, 0},
     {eqFasttrack, "Fasttrack", "Wavecom Fasttrack", true, true, true, br19200, nullptr,
-     false, true, true, false, regCREG, nullptr, nullptr, false},
+     false, true, true, false, regCREG, nullptr, nullptr, false, 0},
 }};
 
 constexpr const TGSMEquipmentInfo& GSMEquipmentInfo(TGSMEquipment eq) {

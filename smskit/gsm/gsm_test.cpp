@@ -14,6 +14,7 @@
 #include "sim/modem_sim.h"
 #include "smskit/connect/errors.h"
 #include "smskit/connect/logger.h"
+#include "smskit/gsm/tpdu_types.h"
 #include "smskit/platform/format.h"
 
 namespace smskit {
@@ -527,6 +528,32 @@ TEST_F(GSMSession, PropertySetters) {
     GSM.SetEquipment(r.eq);
     GSM.SetDefaults();
     EXPECT_EQ(Port.GetBaudrate(), r.baud);
+  }
+}
+
+TEST(GSMLength, CMGSLengthByModel) {
+  class TProbe : public TGSM {
+   public:
+    using TGSM::GetCMGLength;
+  } gsm;
+  TSMSSubmit sms;
+  sms.GSM = &gsm;
+  sms.DA = "+15551234567";
+  sms.UD = "hellohello";
+  struct Case {
+    TGSMEquipment eq;
+    std::string pdu;
+    int length;
+  } cases[] = {
+      {eqTC35, "0001000B915155214365F700000AE8329BFD4697D9EC37", 22},
+      {eqWaveCom, "01000B915155214365F700000AE8329BFD4697D9EC37", 22},
+      {eqA1, "0001000B915155214365F700000AE8329BFD4697D9EC37", 165},
+      {eqM1, "01000B915155214365F700000AE8329BFD4697D9EC37", 164},
+  };
+  for (const Case& c : cases) {
+    gsm.SetEquipment(c.eq);
+    EXPECT_EQ(sms.GetPDU(), c.pdu) << GSMEquipmentShortName[c.eq];
+    EXPECT_EQ(gsm.GetCMGLength(sms), c.length) << GSMEquipmentShortName[c.eq];
   }
 }
 
