@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,8 @@ struct OpenCase {
   Lines Commands;
   std::string Storage;
 };
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << GSMEquipmentShortName[c.Equipment]; }
 
 const Lines kPIN = {"AT+CPIN?"};
 const Lines kWind = {"AT+WIND=12", "AT+CPIN?"};
@@ -350,6 +353,8 @@ struct PINCase {
   std::string Error;    // empty: the open succeeds
   int PINCommands;      // AT+CPIN= lines the device received
 };
+
+void PrintTo(const PINCase& c, std::ostream* os) { *os << c.Title; }
 
 class GSMPIN : public GSMSession, public ::testing::WithParamInterface<PINCase> {};
 
