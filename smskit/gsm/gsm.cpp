@@ -425,17 +425,6 @@ void TGSM::DoRxChar(char c) {
   if (OnRxChar) OnRxChar(this, c);
 }
 
-void TGSM::ProcessRxLine(const std::string& line) {
-  const TGSMEquipmentInfo& info = GSMEquipmentInfo(FEquipment);
-  if (info.WaitWind && StartsWith(line, "+WIND:")) {
-    int pos = 7;
-    if (StrToIntDef(ExtractParam(line, pos), -1) == 4) FAnswerEvent.SetEvent();
-    return;
-  }
-  // The echo of a password command is no business of the application's log.
-  DoUnsolicitedLine(MaskATSecrets(line));
-}
-
 void TGSM::DoUnsolicitedLine(const std::string& line) {
   if (OnUnsolicitedLine) OnUnsolicitedLine(this, line);
 }
@@ -596,7 +585,7 @@ TGSMUnsolicitedIndications TGSM::DoSetUnsolicitedIndication(TGSMUnsolicitedIndic
 
 void TGSM::CloseConn() {
   if (IsDesigning()) return;
-  FPendingSMS.reset();
+  FUnsolicited.Reset();
   FBodyLength = 0;
   CloseComDevice(true);
   if (FNetworkStatus != 0) DoNetworkRegistration(0);

@@ -44,8 +44,10 @@
 #include "smskit/connect/connection.h"
 #include "smskit/gsm/at_engine.h"
 #include "smskit/gsm/gsm_equipment.h"
+#include "smskit/gsm/sms_answers.h"
 #include "smskit/gsm/tpdu.h"
 #include "smskit/gsm/unsolicited_indication.h"
+#include "smskit/gsm/unsolicited_parser.h"
 #include "smskit/platform/string_list.h"
 #include "smskit/platform/threads.h"
 
@@ -142,8 +144,34 @@ class TGSM : public TConnection, public TGSMLink {
 
   // The preferred storage as sent to the device, with its quotes ("SM" after construction).
   const std::string& GetStorageName() const { return FStorageName; }
+  // The network registration last reported by OnNetworkRegistration (0 while closed).
+  int GetNetworkStatus() const { return FNetworkStatus; }
   // The service level read with AT+CSMS? at open.
   int GetServiceLevel() const { return FServiceLevel; }
+
+  // --- messages (gsm_storage.cpp)
+
+  // Sends an SMS-SUBMIT (or, in PDU mode, an SMS-COMMAND); in PDU mode its PDU is written for this
+  // device. Raises "SMS type not supported" for other types, and in text mode for a destination or
+  // text that holds a byte the device would act on (before anything is sent).
+  void SendSMS(TSMS2& sms);
+  // The length for AT+CMGS of the message's PDU on this model.
+  virtual int GetCMGLength(const TSMS2& sms);
+  // The message at `index` of the preferred storage (null when the answer holds none); `status` is
+  // its <stat>.
+  std::unique_ptr<TSMS2> ReadSMS(int index, int& status);
+  std::unique_ptr<TSMS2> ReadSMS(int index);
+  void DeleteSMS(int index);
+  // The messages of the preferred storage with status `filter` (0-4, see StatS; -1 the device's
+  // default list), each with its index, status and message.
+  TSMSList GetSMSList(int filter);
+  // Makes `storage` ("SM" with its quotes, ...) the preferred storage; sends AT+CPMS when it changes
+  // while active. A name that is not letters and digits raises EGSMError.
+  void Setmem1(const std::string& storage);
+  // Manufacturer (1), model (2), revision (3), serial number (4); while inactive the port is taken
+  // for the question and given back.
+  std::string GetMEId(int index);
+  std::string MEId(int index) { return GetMEId(index); }
 
   // --- events (raised on the main thread)
   TGSMRxCharEvent OnRxChar;
@@ -187,7 +215,7 @@ class TGSM : public TConnection, public TGSMLink {
   // Body-line state of the background parser: the expected length of the next body line
   // (0 = none) and where it starts; set by ProcessRxLine.
   int FBodyLength = 0;
-  std::unique_ptr<TSMS> FPendingSMS;
+  TUnsolicitedParser FUnsolicited{this};  // the body-line state with it (gsm_unsolicited.cpp)
   int FNetworkStatus = 0;
   TStringList FMEIdCache;  // command=answer of the identification commands
 

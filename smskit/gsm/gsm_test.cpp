@@ -313,10 +313,10 @@ TEST_F(GSMSession, EndlessGarbageIsDroppedAndNoted) {
   Unsolicited.clear();
   const std::string junk(8 * 1024, 'x');
   for (int i = 0; i < 5; ++i) Sim->Emit(junk);  // 40 KB without a line end
-  Sim->EmitLine("+CREG: 1");
+  Sim->EmitLine("RING");
   // The line after the garbage still arrives, and memory stayed bounded all along.
   ASSERT_TRUE(PumpUntil([&] { return !Unsolicited.empty(); }));
-  EXPECT_EQ(Unsolicited, Lines{"+CREG: 1"});
+  EXPECT_EQ(Unsolicited, Lines{"RING"});
   EXPECT_LT(GSM.RxBufferLength(), static_cast<int>(kMaxATLine));
   EXPECT_NE(PortLog().find("dropped"), std::string::npos);
   EXPECT_EQ(GSM.SendATCommand("AT", 0x01), 0);
