@@ -39,5 +39,7 @@ void AddSimCommands(CLI::App& app);  // sim modem, ...: each simulator adds its 
 void AddHayesCommands(CLI::App& app);  // sim hayes, dial
 // at: open a GSM modem (or a simulated one) and send AT commands; the answers go to `out`.
 void AddATCommand(CLI::App& app, std::ostream& out = std::cout);
+// info, send, list, read, delete, watch: messages on a GSM modem (or a simulated one); output to `out`.
+void AddGSMCommands(CLI::App& app, std::ostream& out = std::cout);
 
 }  // namespace smskit::tool

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   smskit::tool::AddSimCommands(app);
   smskit::tool::AddHayesCommands(app);
   smskit::tool::AddATCommand(app);
+  smskit::tool::AddGSMCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -1,0 +1,122 @@
+#include "tools/smskit/device_options.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "sim/modem_sim.h"
+#include "smskit/platform/threads.h"
+#include "tools/smskit/commands.h"
+
+namespace smskit::tool {
+
+void TDeviceOptions::AddOptions(CLI::App& command) {
+  std::vector<std::string> models(GSMEquipmentShortName.begin(), GSMEquipmentShortName.end());
+  command.add_option("--device", Device, "the modem's serial device");
+  command.add_option("--model", Model, "equipment model")
+      ->check(CLI::IsMember(models, CLI::ignore_case))
+      ->capture_default_str();
+  command.add_option("--pin", Pin, "SIM PIN, when the SIM asks for one");
+  command.add_flag("--text-mode", TextMode, "exchange messages in text mode instead of PDU mode");
+  command.add_flag("--sim", Sim, "drive a built-in simulated modem of the model instead of --device");
+  command.add_option("--lock-dir", LockDirectory, "directory of the device lock files")->capture_default_str();
+  Log.AddOptions(command);
+}
+
+TDeviceSession::TDeviceSession(TDeviceOptions& o, TGSMUnsolicitedIndications indications) {
+  if (o.Sim == !o.Device.empty()) throw UsageError("give either --device or --sim");
+  const TGSMEquipment eq = Str2GMSEquipment(o.Model);
+  const std::uint8_t format = o.TextMode ? kSMSFormatText : kSMSFormatPDU;
+  if (!SupportedSMSFormats(eq).Contains(format))
+    throw UsageError(std::string(GSMEquipmentShortName[eq]) + (o.TextMode ? " has no text mode" : " has no PDU mode"));
+  std::string device = o.Device;
+  std::string lockDirectory = o.LockDirectory;
+  if (o.Sim) {
+    TModemConfig config;
+    config.Model = GSMEquipmentShortName[eq];
+    config.Pin = o.Pin;  // the simulated SIM asks for the PIN given
+    sim_ = std::make_unique<TModemSimulator>(config);
+    device = sim_->GetDevicePath();
+    std::string pattern = (std::filesystem::temp_directory_path() / "smskit-sim-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary directory");
+    lockDirectory = simLocks_.Path = pattern;
+  }
+  port_.SetLogger(o.Log.Logger());
+  port_.SetLogName("GSM");
+  port_.SetDeviceName(device);
+  port_.SetLockDirectory(lockDirectory);
+  gsm_.SetCOMDevice(&port_);
+  gsm_.SetEquipment(eq);
+  gsm_.SetSMSFormat(format);
+  gsm_.SetPIN(o.Pin);
+  gsm_.SetUnsolicitedIndication(indications);
+  gsm_.SetDefaults();
+  gsm_.Open();
+}
+
+TDeviceSession::~TDeviceSession() {
+  try {
+    gsm_.Close();
+    port_.Close();
+  } catch (...) {
+    // Leaving anyway; the device is released with the objects.
+  }
+  port_.SetLogger(nullptr);
+}
+
+TDeviceSession::TTempDir::~TTempDir() {
+  std::error_code ignored;
+  if (!Path.empty()) std::filesystem::remove_all(Path, ignored);
+}
+
+struct TPumpUntilSignal::TState {
+  sigset_t Signals;
+  sigset_t Previous;
+};
+
+TPumpUntilSignal::TPumpUntilSignal() : state_(std::make_unique<TState>()) {
+  sigemptyset(&state_->Signals);
+  sigaddset(&state_->Signals, SIGINT);
+  sigaddset(&state_->Signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &state_->Signals, &state_->Previous);
+}
+
+TPumpUntilSignal::~TPumpUntilSignal() { pthread_sigmask(SIG_SETMASK, &state_->Previous, nullptr); }
+
+int TPumpUntilSignal::Run() {
+  int signal = 0;
+  bool stopped = false;
+  // The waiter hands the signal to this thread as a queued call, so that this thread blocks in
+  // CheckSynchronize alone and wakes for events and for the signal alike.
+  std::thread waiter([&] {
+    int s = 0;
+    sigwait(&state_->Signals, &s);
+    TThread::Synchronize([&] {
+      signal = s;
+      stopped = true;
+    });
+  });
+  std::exception_ptr failure;
+  while (!stopped) {
+    try {
+      CheckSynchronize(-1);
+    } catch (...) {
+      // Stop the waiter too, then let the failure out.
+      if (!failure) {
+        failure = std::current_exception();
+        pthread_kill(waiter.native_handle(), SIGTERM);
+      }
+    }
+  }
+  waiter.join();
+  if (failure) std::rethrow_exception(failure);
+  return signal;
+}
+
+}  // namespace smskit::tool

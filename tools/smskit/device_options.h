@@ -1,0 +1,84 @@
+// The options every command that drives a GSM modem shares, and the open session they give:
+//
+//   TDeviceOptions device;
+//   device.AddOptions(*command);        // --device/--model/--pin/--text-mode/--sim/--lock-dir/--log/--trace
+//   ...
+//   TDeviceSession session(device);     // after parsing: opens port and TGSM (and the simulator)
+//   session.GSM().SendSMS(sms);
+//
+// The calling thread is the main thread of the TGSM: its events arrive through CheckSynchronize,
+// which Pump() (and every command TGSM sends from this thread) services.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "smskit/commconnect/comm.h"
+#include "smskit/gsm/gsm.h"
+#include "tools/smskit/log_options.h"
+
+namespace smskit {
+class TModemSimulator;
+}
+
+namespace smskit::tool {
+
+struct TDeviceOptions {
+  std::string Device;
+  std::string Model = "TC35";
+  std::string Pin;
+  bool TextMode = false;
+  bool Sim = false;  // a built-in simulated modem of the model instead of --device
+  std::string LockDirectory = kSystemLockDirectory;
+  TToolLog Log;
+
+  void AddOptions(CLI::App& command);
+};
+
+class TDeviceSession {
+ public:
+  // Opens the port and the TGSM with `indications`; raises EGSMError/EComError when the device
+  // does not come up, UsageError for options that do not fit together.
+  explicit TDeviceSession(TDeviceOptions& options, TGSMUnsolicitedIndications indications = {});
+  ~TDeviceSession();
+  TDeviceSession(const TDeviceSession&) = delete;
+  TDeviceSession& operator=(const TDeviceSession&) = delete;
+
+  TGSM& GSM() { return gsm_; }
+  // The built-in simulator with --sim, else nullptr.
+  TModemSimulator* Simulator() { return sim_.get(); }
+
+  // Runs the calls queued for this thread for up to `timeoutMs` (negative: until one ran).
+  static bool Pump(int timeoutMs) { return CheckSynchronize(timeoutMs); }
+
+ private:
+  std::unique_ptr<TModemSimulator> sim_;
+  // A lock directory of its own for the simulator's line, removed at the end.
+  struct TTempDir {
+    std::string Path;
+    ~TTempDir();
+  } simLocks_;
+  TComm port_;
+  TGSM gsm_;
+};
+
+// Runs the queued calls of this thread until SIGINT or SIGTERM arrives; blocks in between.
+// Returns the signal. Create it before any thread the session starts, so that they leave the
+// signals to it.
+class TPumpUntilSignal {
+ public:
+  TPumpUntilSignal();
+  ~TPumpUntilSignal();
+  TPumpUntilSignal(const TPumpUntilSignal&) = delete;
+  TPumpUntilSignal& operator=(const TPumpUntilSignal&) = delete;
+  int Run();
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};
+
+}  // namespace smskit::tool

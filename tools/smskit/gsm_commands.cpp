@@ -1,0 +1,301 @@
+// smskit info|send|list|read|delete|watch: a GSM modem or phone on a serial line (or the built-in
+// simulated one), in readable text or, with --json, JSON (messages as `smskit pdu decode --json`
+// shows them).
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/modem_sim.h"
+#include "smskit/gsm/at_engine.h"
+#include "smskit/gsm/cell_broadcast.h"
+#include "smskit/gsm/sms_commands.h"
+#include "smskit/gsm/tpdu_types.h"
+#include "smskit/util/unicode.h"
+#include "smskit/xsms/text_submits.h"
+#include "tools/smskit/commands.h"
+#include "tools/smskit/device_options.h"
+#include "tools/smskit/pdu_json.h"
+
+namespace smskit::tool {
+namespace {
+
+// Status filters of `smskit list`, by the GSM 07.05 status numbers.
+const std::vector<std::pair<std::string, int>> kStatusFilters = {
+    {"unread", 0}, {"read", 1}, {"unsent", 2}, {"sent", 3}, {"all", 4}};
+const char* const kStatusNames[] = {"unread", "read", "unsent", "sent", "all"};
+
+// GSM 07.07 §7.2 <stat>.
+const char* RegistrationText(int status) {
+  static const char* const texts[] = {"not registered", "registered, home network", "searching",
+                                      "registration denied", "unknown", "registered, roaming"};
+  return status >= 0 && status < 6 ? texts[status] : "unknown";
+}
+
+std::string StatusName(int status) {
+  return status >= 0 && status < 5 ? kStatusNames[status] : std::to_string(status);
+}
+
+Json MessageJson(const TSMS* sms) {
+  if (sms == nullptr) return nullptr;
+  if (auto* page = dynamic_cast<const TCellBroadcast*>(sms)) return CellBroadcastToJson(*page);
+  return SMSToJson(static_cast<const TSMS2&>(*sms));
+}
+
+// One line: who, when, what.
+std::string Describe(const TSMS* sms) {
+  if (sms == nullptr) return "(no message)";
+  const Json j = MessageJson(sms);
+  const std::string text = j.contains("text") ? j["text"].get<std::string>() : "hex " + j.value("UD", std::string());
+  if (auto* d = dynamic_cast<const TSMSDeliver*>(sms))
+    return "from " + d->OA + " at " + j.value("SCTS", std::string()) + ": " + text;
+  if (auto* s = dynamic_cast<const TSMSSubmit*>(sms)) return "to " + s->DA + ": " + text;
+  if (auto* r = dynamic_cast<const TSMSStatusReport*>(sms))
+    return "status report for " + r->RA + ", message reference " + std::to_string(r->MR) + ": status " +
+           std::to_string(r->ST) + " at " + j.value("DT", std::string());
+  if (auto* p = dynamic_cast<const TCellBroadcast*>(sms))
+    return "cell broadcast " + std::to_string(p->MessageIdentifier) + " page " + std::to_string(p->GetPageNumber()) +
+           "/" + std::to_string(p->GetPageCount()) + ": " + text;
+  return j.value("class", std::string("message"));
+}
+
+void Print(std::ostream& out, const Json& j) { out << j.dump() << std::endl; }
+
+// --- info
+
+void RunInfo(TDeviceOptions& o, bool json, std::ostream& out) {
+  TDeviceSession session(o);
+  TGSM& gsm = session.GSM();
+  const char* const names[] = {nullptr, "manufacturer", "model", "revision", "serial"};
+  Json j;
+  for (int i = 1; i <= 4; ++i) j[names[i]] = gsm.MEId(i);
+  TDeviceSession::Pump(0);  // registration lines of the open
+  j["registration"] = gsm.GetNetworkStatus();
+  TStringList storage;
+  gsm.SendATCommand("AT+CPMS?", atfResultOK | atfAnswer | atfFilter, &storage);
+  j["storage"] = storage.GetCount() > 0 ? storage[0] : std::string();
+  j["format"] = gsm.GetSMSFormat() == kSMSFormatText ? "text" : "PDU";
+  if (json) {
+    Print(out, j);
+    return;
+  }
+  for (int i = 1; i <= 4; ++i) out << names[i] << ": " << j[names[i]].get<std::string>() << "\n";
+  out << "registration: " << RegistrationText(j["registration"].get<int>()) << "\n"
+            << "storage: " << j["storage"].get<std::string>() << "\n"
+            << "message format: " << j["format"].get<std::string>() << std::endl;
+}
+
+// --- send
+
+struct TSendOptions {
+  std::string To;
+  std::string Text;
+  bool Report = false;
+  std::string Validity;
+};
+
+// "90s", "30m", "12h", "2d", "1w" (a bare number is minutes) as days.
+TDateTime ParseDuration(const std::string& text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+  if (digits == 0 || digits > 7 || text.size() > digits + 1) throw UsageError("--validity: not a duration: " + text);
+  const double n = std::stod(text.substr(0, digits));
+  const char unit = digits < text.size() ? text[digits] : 'm';
+  switch (unit) {
+    case 's': return n / 86400;
+    case 'm': return n / 1440;
+    case 'h': return n / 24;
+    case 'd': return n;
+    case 'w': return n * 7;
+    default: throw UsageError("--validity: unit must be s, m, h, d or w: " + text);
+  }
+}
+
+void RunSend(TDeviceOptions& o, const TSendOptions& s, bool json, std::ostream& out) {
+  TDateTime validity = 0;
+  if (!s.Validity.empty()) validity = ParseDuration(s.Validity);
+  // 7-bit when every character is in the GSM alphabet, else UCS-2; several parts when long.
+  const std::u16string text = UTF8ToWide(s.Text);
+  std::vector<std::unique_ptr<TSMSSubmit>> parts = CreateTextSubmits(s.To, text);
+  // Text mode sends default-alphabet text as it is, and the codes below 0x20 (ß, Æ, the escape of
+  // the extension characters such as the euro sign) would act on the device's text entry: such a
+  // text goes as UCS-2, which text mode carries as hexadecimal digits.
+  const auto raw = [](const TSMSSubmit& p) {
+    return Is7Bit(p.DCS) && !p.HasUDH() &&
+           std::any_of(p.UD.begin(), p.UD.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  };
+  if (o.TextMode && std::any_of(parts.begin(), parts.end(), [&](const auto& p) { return raw(*p); })) {
+    if (parts.size() > 1 || text.size() > kMaxUDOctets / 2)
+      throw UsageError("this text needs PDU mode: in text mode it fits one UCS-2 message of 70 characters only");
+    parts[0]->DCS = 0x08;  // GSM 03.38 §4: UCS-2
+    parts[0]->SetWideUD(text);
+  }
+  TDeviceSession session(o);
+  Json sent = Json::array();
+  for (auto& part : parts) {
+    if (s.Report) part->SetPDUTypeBit(kBitStatusReport, true);
+    if (!s.Validity.empty()) {
+      part->SetPDUType2Bits(kBitsValidityFormat, kVpfRelative);
+      part->VP = validity;
+    }
+    session.GSM().SendSMS(*part);
+    sent.push_back(SMSToJson(*part));
+  }
+  if (json)
+    Print(out, Json{{"sent", sent}});
+  else
+    out << "sent " << parts.size() << (parts.size() == 1 ? " message" : " messages") << " to " << s.To
+              << std::endl;
+}
+
+// --- list, read, delete
+
+void RunList(TDeviceOptions& o, const std::string& status, bool json, std::ostream& out) {
+  int filter = -1;
+  for (const auto& [name, value] : kStatusFilters)
+    if (name == status) filter = value;
+  TDeviceSession session(o);
+  TSMSList list = session.GSM().GetSMSList(filter);
+  if (json) {
+    Json entries = Json::array();
+    for (const TSMSListEntry& e : list)
+      entries.push_back({{"index", e.Index}, {"status", StatusName(e.Status)}, {"message", MessageJson(e.SMS.get())}});
+    Print(out, entries);
+    return;
+  }
+  if (list.empty()) out << "no messages" << std::endl;
+  for (const TSMSListEntry& e : list)
+    out << e.Index << " [" << StatusName(e.Status) << "] " << Describe(e.SMS.get()) << std::endl;
+}
+
+void RunRead(TDeviceOptions& o, int index, bool json, std::ostream& out) {
+  TDeviceSession session(o);
+  int status = -1;
+  std::unique_ptr<TSMS2> sms = session.GSM().ReadSMS(index, status);
+  if (!sms) throw std::runtime_error("no message at index " + std::to_string(index));
+  if (json)
+    Print(out, {{"index", index}, {"status", StatusName(status)}, {"message", MessageJson(sms.get())}});
+  else
+    out << index << " [" << StatusName(status) << "] " << Describe(sms.get()) << std::endl;
+}
+
+void RunDelete(TDeviceOptions& o, int index, bool json, std::ostream& out) {
+  TDeviceSession session(o);
+  session.GSM().DeleteSMS(index);
+  if (json)
+    Print(out, {{"deleted", index}});
+  else
+    out << "deleted message " << index << std::endl;
+}
+
+// --- watch
+
+void RunWatch(TDeviceOptions& o, bool stored, bool json, std::ostream& out) {
+  TPumpUntilSignal stop;  // before the session's threads start
+  TGSMUnsolicitedIndications indications{uindSMSDeliver, uindSMSStatusReport, uindCellBroadcast};
+  if (stored) indications.Include(uindOnlyIndication);
+  TDeviceSession session(o, indications);
+  TGSM& gsm = session.GSM();
+  gsm.OnUnsolicitedSMS = [&](TObject*, int index, TSMS* sms) {
+    if (index >= 0) {
+      // Announced: read it from the storage it was put in.
+      const std::string storage = TrimQuotes(gsm.GetStorageName());
+      std::unique_ptr<TSMS2> stored;
+      int status = -1;
+      std::string error;
+      try {
+        stored = gsm.ReadSMS(index, status);
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      if (json) {
+        Json j{{"event", "stored"}, {"storage", storage}, {"index", index}, {"message", MessageJson(stored.get())}};
+        if (!error.empty()) j["error"] = error;
+        Print(out, j);
+      } else {
+        out << "new message " << storage << " " << index << ": "
+                  << (error.empty() ? Describe(stored.get()) : "cannot read: " + error) << std::endl;
+      }
+      return;
+    }
+    const char* kind = dynamic_cast<TSMSStatusReport*>(sms) ? "status-report"
+                       : dynamic_cast<TCellBroadcast*>(sms) ? "cell-broadcast"
+                                                            : "delivered";
+    if (json)
+      Print(out, {{"event", kind}, {"message", MessageJson(sms)}});
+    else
+      out << kind << ": " << Describe(sms) << std::endl;
+  };
+  gsm.OnNetworkRegistration = [&](TObject*, int status) {
+    if (json)
+      Print(out, {{"event", "registration"}, {"status", status}, {"text", RegistrationText(status)}});
+    else
+      out << "registration: " << RegistrationText(status) << std::endl;
+  };
+  gsm.OnUnsolicitedLine = [&](TObject*, const std::string& line) {
+    if (json)
+      Print(out, {{"event", "line"}, {"line", line}});
+    else
+      out << "line: " << line << std::endl;
+  };
+  if (TModemSimulator* sim = session.Simulator(); sim && !json)
+    out << "simulated " << o.Model << " on " << sim->GetDevicePath() << ", number " << sim->GetOwnNumber()
+              << std::endl;
+  if (!json) out << "watching; Ctrl-C stops" << std::endl;
+  stop.Run();
+}
+
+}  // namespace
+
+void AddGSMCommands(CLI::App& app, std::ostream& out) {
+  struct TCommon {
+    TDeviceOptions Device;
+    bool Json = false;
+  };
+  auto add = [&app](const char* name, const char* description) {
+    auto common = std::make_shared<TCommon>();
+    CLI::App* cmd = app.add_subcommand(name, description);
+    common->Device.AddOptions(*cmd);
+    cmd->add_flag("--json", common->Json, "print JSON instead of text");
+    return std::make_pair(cmd, common);
+  };
+
+  auto [info, infoOpts] = add("info", "Manufacturer, model, revision, serial number, registration and storage of a modem");
+  info->callback([o = infoOpts, &out] { RunInfo(o->Device, o->Json, out); });
+
+  auto [send, sendOpts] = add("send", "Send a text message (7-bit when the GSM alphabet has every character, else UCS-2)");
+  auto s = std::make_shared<TSendOptions>();
+  send->add_option("--to", s->To, "destination number")->required();
+  send->add_option("--text", s->Text, "the text (UTF-8); a long one goes as several messages")->required();
+  send->add_flag("--report", s->Report, "ask for a status report");
+  send->add_option("--validity", s->Validity, "validity period: 90s, 30m, 12h, 2d, 1w");
+  send->callback([o = sendOpts, s, &out] { RunSend(o->Device, *s, o->Json, out); });
+
+  auto [list, listOpts] = add("list", "List the messages in the modem's storage");
+  auto status = std::make_shared<std::string>("all");
+  std::vector<std::string> names;
+  for (const auto& f : kStatusFilters) names.push_back(f.first);
+  list->add_option("--status", *status, "which messages")->check(CLI::IsMember(names))->capture_default_str();
+  list->callback([o = listOpts, status, &out] { RunList(o->Device, *status, o->Json, out); });
+
+  auto [read, readOpts] = add("read", "Read one message from the modem's storage");
+  auto readIndex = std::make_shared<int>(0);
+  read->add_option("INDEX", *readIndex, "storage index")->required()->check(CLI::NonNegativeNumber);
+  read->callback([o = readOpts, readIndex, &out] { RunRead(o->Device, *readIndex, o->Json, out); });
+
+  auto [del, delOpts] = add("delete", "Delete one message from the modem's storage");
+  auto delIndex = std::make_shared<int>(0);
+  del->add_option("INDEX", *delIndex, "storage index")->required()->check(CLI::NonNegativeNumber);
+  del->callback([o = delOpts, delIndex, &out] { RunDelete(o->Device, *delIndex, o->Json, out); });
+
+  auto [watch, watchOpts] =
+      add("watch", "Print every message, status report, cell broadcast, registration change and other line the "
+                   "modem sends, until interrupted");
+  auto stored = std::make_shared<bool>(false);
+  watch->add_flag("--stored", *stored, "ask the modem to store new messages and announce them (they are then read)");
+  watch->callback([o = watchOpts, stored, &out] { RunWatch(o->Device, *stored, o->Json, out); });
+}
+
+}  // namespace smskit::tool
