@@ -336,9 +336,9 @@ TEST(GSMReceiveBuffer, StaysBoundedWhileNobodyReads) {
   const std::string junk(4096, 'x');
   for (int i = 0; i < 768; ++i) gsm.ReceiveChunk(junk);  // 3 MB, no line end, nobody pumping
   EXPECT_LE(gsm.RxBufferLength(), 1 << 20);
-  gsm.ReceiveChunk("\r\n+CREG: 1\r\nRING\r\n");
+  gsm.ReceiveChunk("\r\n+CUSD: 1\r\nRING\r\n");
   gsm.cmRxChar();
-  EXPECT_EQ(lines, (Lines{"+CREG: 1", "RING"}));  // the overlong run is dropped, not a line
+  EXPECT_EQ(lines, (Lines{"+CUSD: 1", "RING"}));  // the overlong run is dropped, not a line
   EXPECT_EQ(gsm.RxBufferLength(), 0);
 }
 
