@@ -155,8 +155,6 @@ class TGSM : public TConnection, public TGSMLink {
   // device. Raises "SMS type not supported" for other types, and in text mode for a destination or
   // text that holds a byte the device would act on (before anything is sent).
   void SendSMS(TSMS2& sms);
-  // The length for AT+CMGS of the message's PDU on this model.
-  virtual int GetCMGLength(const TSMS2& sms);
   // The message at `index` of the preferred storage (null when the answer holds none); `status` is
   // its <stat>.
   std::unique_ptr<TSMS2> ReadSMS(int index, int& status);

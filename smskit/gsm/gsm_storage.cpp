@@ -36,8 +36,6 @@ bool IsStorageName(const std::string& s) {
 
 }  // namespace
 
-int TGSM::GetCMGLength(const TSMS2& sms) { return CMGLength(FEquipment, sms.GetPDU()); }
-
 void TGSM::SendSMS(TSMS2& sms) {
   auto* submit = dynamic_cast<TSMSSubmit*>(&sms);
   if (submit == nullptr && dynamic_cast<TSMSCommand*>(&sms) == nullptr) GSMErrorFmt(sSMSTypeNotSupported);
