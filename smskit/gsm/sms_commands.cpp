@@ -21,9 +21,9 @@ int StatusIndex(std::string_view name) {
 }
 
 int CMGLength(TGSMEquipment eq, std::string_view pduHex) {
-  const TSMSOperationQuirks& q = SMSQuirks(eq);
-  if (q.FixedCMGLength != 0) return q.FixedCMGLength;
-  return static_cast<int>(pduHex.size() / 2) - q.CMGLengthLess;
+  const TGSMEquipmentInfo& info = GSMEquipmentInfo(eq);
+  if (info.FixedCMGSLength > 0) return info.FixedCMGSLength;
+  return static_cast<int>(pduHex.size() / 2) - (info.SCAinPDU ? 1 : 0);
 }
 
 std::string PDUSubmitCommand(TGSMEquipment eq, std::string_view pduHex) {

@@ -26,10 +26,6 @@ inline constexpr std::array<const char*, 5> MEIdCommands = {nullptr, "AT+CGMI", 
 
 struct TSMSOperationQuirks {
   TGSMEquipment Equipment;
-  // AT+CMGS=<length> in PDU mode: a fixed number the device wants instead of the TPDU length,
-  // or 0 to count the PDU's octets less CMGLengthLess (the empty service-centre field).
-  int FixedCMGLength;
-  int CMGLengthLess;
   bool ForceRelativeVPF;      // text mode: a submit without validity is sent as relative format
   unsigned SendRecTimeout;    // text mode: RecTimeout for AT+CMGS (ms), or 0 to keep it
   unsigned SendPause;         // ms after a send
@@ -46,27 +42,28 @@ inline constexpr unsigned kNokiaSendRecTimeout = 5000;
 
 // In TGSMEquipment order.
 inline constexpr std::array<TSMSOperationQuirks, kGSMEquipmentCount> SMSOperationQuirks = {{
-    // eq         fixed  less  relVP  sendRec  send       read       listSt empty  MT     rev
-    {eqA1,          165,   0, false, 0,       0,         0,         false, false, false, 0},
-    {eqM1,          164,   0, false, 0,       0,         0,         false, false, false, 0},
-    {eqM20,           0,   1, true,  0,       kSendPause, kReadPause, false, false, false, 0},
-    {eqGM12,          0,   1, false, 0,       kSendPause, kReadPause, true,  false, false, 0},
-    {eqNokia6210,     0,   1, false, kNokiaSendRecTimeout, 0, 0,   false, false, false, 0},
-    {eqNokia6650,     0,   1, false, 0,       0,         0,         false, false, true,  3},
-    {eqNokia9110,   164,   0, false, 0,       0,         0,         false, false, false, 0},
-    {eqM35,           0,   1, false, 0,       kSendPause, kReadPause, false, false, false, 0},
-    {eqS25,           0,   1, false, 0,       kSendPause, kReadPause, false, false, false, 0},
-    {eqT260,          0,   1, false, 0,       kSendPause, kReadPause, false, false, false, 0},
-    {eqWaveCom,       0,   0, false, 0,       kSendPause, 0,         false, true,  false, 0},
-    {eqTC35,          0,   1, true,  0,       kSendPause, kReadPause, false, false, false, 0},
-    {eqFasttrack,     0,   1, false, 0,       kSendPause, 0,         true,  true,  false, 0},
+    // eq       relVP  sendRec  send       read       listSt empty  MT     rev
+    {eqA1, false, 0,       0,         0,         false, false, false, 0},
+    {eqM1, false, 0,       0,         0,         false, false, false, 0},
+    {eqM20, true,  0,       kSendPause, kReadPause, false, false, false, 0},
+    {eqGM12, false, 0,       kSendPause, kReadPause, true,  false, false, 0},
+    {eqNokia6210, false, kNokiaSendRecTimeout, 0, 0,   false, false, false, 0},
+    {eqNokia6650, false, 0,       0,         0,         false, false, true,  3},
+    {eqNokia9110, false, 0,       0,         0,         false, false, false, 0},
+    {eqM35, false, 0,       kSendPause, kReadPause, false, false, false, 0},
+    {eqS25, false, 0,       kSendPause, kReadPause, false, false, false, 0},
+    {eqT260, false, 0,       kSendPause, kReadPause, false, false, false, 0},
+    {eqWaveCom, false, 0,       kSendPause, 0,         false, true,  false, 0},
+    {eqTC35, true,  0,       kSendPause, kReadPause, false, false, false, 0},
+    {eqFasttrack, false, 0,       kSendPause, 0,         true,  true,  false, 0},
 }};
 
 constexpr const TSMSOperationQuirks& SMSQuirks(TGSMEquipment eq) {
   return SMSOperationQuirks[static_cast<std::size_t>(eq)];
 }
 
-// The length for AT+CMGS of a PDU (hexadecimal text, as the device receives it).
+// The length for AT+CMGS of a PDU (hexadecimal text, as the device receives it): the model's fixed
+// number, or the TPDU's octets (without the empty service-centre field on the models that take one).
 int CMGLength(TGSMEquipment eq, std::string_view pduHex);
 
 // The PDU-mode send: "AT+CMGS=<length>><PDU>", the head and the body of a two-stage command.
