@@ -116,13 +116,19 @@ TEST_F(GSMToolOnSimulator, InfoAndUsage) {
 // A child process whose standard output the test reads line by line.
 class Child {
  public:
-  explicit Child(std::vector<std::string> args) {
+  // With `input`, the child's standard input is a pipe that Write feeds; else /dev/null.
+  explicit Child(std::vector<std::string> args, bool input = false) {
     int out[2];
+    int in[2] = {-1, -1};
     if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (input && ::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (input)
+      posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    else
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none, defaults;
@@ -142,6 +148,10 @@ class Child {
     posix_spawnattr_destroy(&attr);
     ::close(out[1]);
     Out = out[0];
+    if (input) {
+      ::close(in[0]);
+      In = in[1];
+    }
     if (rc != 0) throw std::runtime_error("posix_spawn");
   }
   ~Child() {
@@ -150,6 +160,10 @@ class Child {
       ::waitpid(Pid, nullptr, 0);
     }
     ::close(Out);
+    if (In >= 0) ::close(In);
+  }
+  void Write(const std::string& text) {
+    if (::write(In, text.data(), text.size()) != static_cast<ssize_t>(text.size())) throw std::runtime_error("write");
   }
   // The first whole line that holds `needle` (the lines before it are kept in All), or "".
   std::string LineWith(const std::string& needle) {
@@ -185,6 +199,7 @@ class Child {
  private:
   pid_t Pid = -1;
   int Out = -1;
+  int In = -1;
   std::string Pending;
 };
 
@@ -254,6 +269,35 @@ TEST(GSMToolProcess, SendAndListThroughTheStandaloneSimulator) {
   EXPECT_EQ(listed, 0);
   EXPECT_NE(listOut.find("from +15557777"), std::string::npos) << listOut;
   EXPECT_NE(listOut.find(": hello"), std::string::npos) << listOut;
+  EXPECT_EQ(modem.Stop(SIGINT), 0);
+}
+
+TEST(GSMToolProcess, WatchOnTheStandaloneSimulator) {
+  TempDir locks;
+  Child modem({"sim", "modem", "--number", "+15557777", "--commands"}, true);
+  const std::string device = modem.LineWith("device: ");
+  ASSERT_FALSE(device.empty()) << modem.All;
+  const std::string path = device.substr(device.find(": ") + 2);
+
+  // Announced: stored by the modem, read by watch.
+  {
+    Child watch({"watch", "--json", "--stored", "--device", path, "--lock-dir", locks.Path});
+    ASSERT_FALSE(modem.LineWith("<- AT+CNMI=2").empty()) << modem.All;
+    modem.Write("receive +4917 stored hello\n");
+    auto stored = nlohmann::json::parse(watch.LineWith("\"stored\""));
+    EXPECT_EQ(stored["index"], 1);
+    EXPECT_EQ(stored["message"]["OA"], "+4917");
+    EXPECT_EQ(stored["message"]["text"], "stored hello");
+    EXPECT_EQ(watch.Stop(SIGINT), 0);
+  }
+  // Delivered directly, and the network's other news.
+  Child watch({"watch", "--json", "--device", path, "--lock-dir", locks.Path});
+  ASSERT_FALSE(modem.LineWith("<- AT+CNMI=2").empty()) << modem.All;
+  modem.Write("receive +4917 direct hello\nregister 5\nbroadcast 50 Storm warning\n");
+  EXPECT_EQ(nlohmann::json::parse(watch.LineWith("\"delivered\""))["message"]["text"], "direct hello");
+  EXPECT_EQ(nlohmann::json::parse(watch.LineWith("\"registration\""))["status"], 5);
+  EXPECT_EQ(nlohmann::json::parse(watch.LineWith("\"cell-broadcast\""))["message"]["text"], "Storm warning");
+  EXPECT_EQ(watch.Stop(SIGINT), 0);
   EXPECT_EQ(modem.Stop(SIGINT), 0);
 }
 

@@ -10,6 +10,7 @@
 #include "sim/modem_sim.h"
 #include "tools/smskit/commands.h"
 #include "tools/smskit/sim.h"
+#include "tools/smskit/sim_modem_input.h"
 
 namespace smskit::tool {
 
@@ -20,6 +21,7 @@ struct TModemOptions {
   std::string Pin;
   std::string Number = "+15550100";
   std::string ServiceCentre = "+15550001234";
+  bool Commands = false;  // network-side commands on standard input (sim_modem_input.h)
 };
 
 bool IsNumber(const std::string& s, bool plus) {
@@ -50,6 +52,12 @@ void RunModem(const TModemOptions& options) {
             << "number: " << config.OwnNumber << "\n"
             << "SIM: " << (config.Pin.empty() ? "ready" : "asks for its PIN") << "\n"
             << "Messages sent to the number come back as the modem's settings say. Ctrl-C stops." << std::endl;
+  std::unique_ptr<TModemCommandInput> input;  // goes before the modem
+  if (options.Commands) {
+    input = std::make_unique<TModemCommandInput>(modem, 0);
+    std::cout << "Commands on standard input: receive FROM TEXT, broadcast ID TEXT, register STATUS, emit LINE."
+              << std::endl;
+  }
   int signal = stop.Wait();
   std::cout << "stopped (" << strsignal(signal) << ")" << std::endl;
 }
@@ -69,6 +77,9 @@ void AddSimModemCommand(CLI::App& sim) {
   cmd->add_option("--number", options->Number, "The modem's own number")->capture_default_str();
   cmd->add_option("--service-centre", options->ServiceCentre, "Service centre address on the SIM")
       ->capture_default_str();
+  cmd->add_flag("--commands", options->Commands,
+                "Read network-side commands from standard input: receive FROM TEXT, broadcast ID TEXT, "
+                "register STATUS, emit LINE");
   cmd->callback([options] { RunModem(*options); });
 }
 
