@@ -1,12 +1,25 @@
 // smskit demo: the library at work, step by step, on messages a user meets every day.
+#include <algorithm>
 #include <iostream>
+#include <stdexcept>
+#include <vector>
 #include <memory>
 #include <string>
 
+#include <filesystem>
+
+#include "sim/modem_sim.h"
+#include "smskit/commconnect/comm.h"
+#include "smskit/connect/logger.h"
 #include "smskit/gsm/cell_broadcast.h"
+#include "smskit/gsm/gsm.h"
+#include "smskit/connect/helpers.h"
 #include "smskit/gsm/septets.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/platform/datetime.h"
+#include "smskit/platform/threads.h"
+#include "smskit/xsms/protocol_stack.h"
+#include "smskit/xsms/text_submits.h"
 #include "smskit/util/unicode.h"
 #include "tools/smskit/commands.h"
 #include "tools/smskit/pdu_json.h"
@@ -14,6 +27,13 @@
 namespace smskit::tool {
 
 namespace {
+
+// The user-data header of a part, as hex.
+std::string Bin2HexUDH(const TSMS2& sms) {
+  if (!sms.HasUDH() || sms.UD.empty()) return "none";
+  std::size_t n = 1 + static_cast<unsigned char>(sms.UD[0]);
+  return Bin2Hex(sms.UD.substr(0, std::min(n, sms.UD.size())));
+}
 
 void Heading(const std::string& title) { std::cout << "\n== " << title << " ==\n"; }
 
@@ -78,13 +98,125 @@ void CodecDemo() {
   Show(CellBroadcastToJson(back));
 }
 
+// A lock directory of the demo's own for the simulated modem's line, removed at the end.
+struct TScratchDir {
+  std::string Path;
+  TScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "smskit-demo-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary directory");
+    Path = pattern;
+  }
+  ~TScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Path, ignored);
+  }
+};
+
+// A logger into memory: the demo prints the traffic after the road is travelled.
+class TMemoryLogger : public TStreamLogger {
+ public:
+  TMemoryLogger() { SetLogStream(&FText); }
+  ~TMemoryLogger() override { CloseOnDestroy(); }
+  const std::string& Text() const { return FText.GetDataString(); }
+
+ protected:
+  void CloseConn() override {}
+
+ private:
+  TStringStream FText;
+};
+
+// The road of a message: a long text is cut into concatenated submits, sent through a GSM modem
+// (the simulated one, on a pseudo-terminal) to the modem's own number, announced back by +CMTI,
+// read from storage, reassembled and shown, with the traffic on the line.
+void RoadDemo() {
+  Heading("The road of a long message: split, sent, delivered back, reassembled");
+  const std::string own = "+15550100";
+  const std::string text =
+      "Dear customer, your parcel 4711 has left our depot this morning and will be delivered "
+      "between 14:00 and 16:00 today. If nobody is at home, our driver leaves it with a neighbour "
+      "or at the post office in the market square; a card in your letter box tells you where. "
+      "Reply STOP to end these messages.";
+
+  TModemConfig config;
+  config.Model = "TC35";
+  config.OwnNumber = own;
+  TModemSimulator modem(config);
+  TScratchDir locks;
+
+  TMemoryLogger logger;
+  logger.SetLogFlags({lfInsertName, lfInsertChannel, lfDivideNames, lfDivideChannels, lfAutoCR});
+  logger.SetMaxLineLength(100);
+  logger.SetAutoOpen(true);
+
+  TComm port;
+  port.SetLogger(&logger);
+  port.SetLogName("GSM");
+  port.SetDeviceName(modem.GetDevicePath());
+  port.SetLockDirectory(locks.Path);
+
+  TGSM gsm;
+  gsm.SetCOMDevice(&port);
+  gsm.SetEquipment(eqTC35);
+  gsm.SetUnsolicitedIndication({uindSMSDeliver, uindOnlyIndication});
+
+  TSMSProtocolStack stack;
+  std::u16string received;
+  bool complete = false;
+  gsm.OnUnsolicitedSMS = [&](TObject*, int index, TSMS*) {
+    if (index < 0) return;
+    std::unique_ptr<TSMS2> sms = gsm.ReadSMS(index);
+    gsm.DeleteSMS(index);
+    auto* deliver = dynamic_cast<TSMSDeliver*>(sms.get());
+    if (!deliver) return;
+    std::cout << "  +CMTI: stored at " << index << ", read and deleted: part from " << deliver->OA << ", header "
+              << Bin2HexUDH(*deliver) << "\n";
+    TSMSProtocol* protocol = nullptr;
+    if (stack.ProcessSMS(*deliver, protocol) && protocol->GetStatus() == smspsOK) {
+      std::unique_ptr<TSMSProtocol> whole = stack.RemoveSMSProtocol(protocol);
+      received = whole->GetText();
+      complete = true;
+    }
+  };
+
+  gsm.Open();
+  std::cout << "  modem " << modem.GetDevicePath() << " (simulated TC35), own number " << own << "\n";
+  std::vector<std::unique_ptr<TSMSSubmit>> parts = CreateTextSubmits(own, UTF8ToWide(text));
+  std::cout << "  a text of " << text.size() << " characters becomes " << parts.size() << " messages\n";
+  for (auto& part : parts) {
+    gsm.SendSMS(*part);
+    std::cout << "  sent " << part->GetPDU().substr(0, 40) << "...\n";
+  }
+  // The parts come back as the modem announces them; their handling runs on this thread.
+  for (int waited = 0; !complete && waited < 10000; waited += 100) CheckSynchronize(100);
+  gsm.Close();
+  port.Close();
+
+  if (complete)
+    std::cout << "  reassembled, " << received.size() << " characters:\n  \"" << WideToUTF8(received) << "\"\n";
+  else
+    std::cout << "  the message did not come back whole\n";
+  std::cout << "\n  traffic on the line (the library's log format; 1 sent, 2 received):\n";
+  const std::string& log = logger.Text();
+  std::size_t start = 0;
+  while (start < log.size()) {
+    std::size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) std::cout << "  | " << line << "\n";
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 void AddDemoCommand(CLI::App& app) {
   auto* demo = app.add_subcommand("demo", "Show the library at work on a few messages");
   demo->callback([] {
-    std::cout << "smskit demo: the PDU codec\n";
+    std::cout << "smskit demo: the PDU codec, then a long message through a GSM modem\n";
     CodecDemo();
+    RoadDemo();
   });
 }
 

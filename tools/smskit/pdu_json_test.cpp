@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "smskit/connect/errors.h"
 #include "smskit/gsm/tpdu_types.h"
+#include "tools/smskit/tool_test_support.h"
 
 namespace smskit::tool {
 namespace {
@@ -96,23 +94,8 @@ TEST(PduJson, CellBroadcastRoundTrip) {
 }
 
 // The tool as a user runs it: output on standard output, errors on standard error, exit statuses.
-struct TRun {
-  int status;
-  std::string out;
-};
-
-TRun RunTool(const std::string& args) {
-  std::string cmd = std::string(SMSKIT_BINARY_DIR) + "/tools/smskit/smskit " + args + " 2>/dev/null";
-  TRun r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+using test::RunTool;
+using test::TToolRun;
 
 TEST(PduTool, ExitStatuses) {
   struct Case {
@@ -131,15 +114,15 @@ TEST(PduTool, ExitStatuses) {
       {"cb decode 41", 1, ""},
   };
   for (const auto& c : cases) {
-    TRun r = RunTool(c.args);
+    TToolRun r = RunTool(c.args);
     EXPECT_EQ(r.status, c.status) << c.args;
     EXPECT_NE(r.out.find(c.output), std::string::npos) << c.args << "\n" << r.out;
   }
 }
 
 TEST(PduTool, EncodeReadsJsonOnStandardInput) {
-  TRun r = RunTool("pdu decode --json --direction out 0011000B915155214365F70000A70AE8329BFD4697D9EC37 | " + std::string(SMSKIT_BINARY_DIR) +
-               "/tools/smskit/smskit pdu encode");
+  TToolRun r = RunTool("pdu decode --json --direction out 0011000B915155214365F70000A70AE8329BFD4697D9EC37 | " +
+                       test::ToolPath() + " pdu encode");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "0011000B915155214365F70000A70AE8329BFD4697D9EC37\n");
 }

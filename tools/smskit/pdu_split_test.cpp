@@ -3,16 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "smskit/connect/errors.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/util/unicode.h"
 #include "smskit/xsms/text_submits.h"
+#include "tools/smskit/tool_test_support.h"
 
 namespace smskit::tool {
 namespace {
@@ -89,18 +87,11 @@ TEST(PduJoin, AReportIsAnError) {
   EXPECT_THROW(JoinPDUs({report.GetPDU()}, false), EGSMError);
 }
 
-// The installed command line, as a user types it.
+// The built command line, as a user types it.
 std::string RunTool(const std::string& args, int& status) {
-  const std::string cmd = std::string(SMSKIT_BINARY_DIR) + "/tools/smskit/smskit " + args + " 2>&1";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  const int st = pclose(p);
-  status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
+  test::TToolRun r = test::RunTool(args, test::WithErrors);
+  status = r.status;
+  return r.out;
 }
 
 TEST(PduSplitTool, SplitsAndJoinsFromTheCommandLine) {

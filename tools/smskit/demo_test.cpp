@@ -1,0 +1,21 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tools/smskit/tool_test_support.h"
+
+namespace smskit::tool {
+namespace {
+
+// The demo travels the whole road: the codec's messages, then a long text through the simulated
+// modem and back, reassembled.
+TEST(DemoTool, ShowsTheCodecAndTheRoadOfALongMessage) {
+  test::TToolRun r = test::RunTool("demo", test::WithErrors);
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char* piece : {"text              hellohello", "Storm warning for the coast tonight",
+                            "becomes 2 messages", "reassembled, 297 characters", "AT+CMGS=", "+CMTI: \"SM\",2"})
+    EXPECT_NE(r.out.find(piece), std::string::npos) << piece << "\n" << r.out;
+}
+
+}  // namespace
+}  // namespace smskit::tool
