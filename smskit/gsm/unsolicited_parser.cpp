@@ -1,5 +1,7 @@
 #include "smskit/gsm/unsolicited_parser.h"
 
+#include <algorithm>
+
 #include "smskit/gsm/at_engine.h"
 #include "smskit/gsm/cell_broadcast.h"
 #include "smskit/gsm/sms_answers.h"
@@ -179,7 +181,8 @@ TUnsolicitedEvent TUnsolicitedParser::CMT(const std::string& rest) {
       p.Skip(2);  // service centre and its type
       pendingLength_ = p.NextInt();
       headerKnown = true;
-      // A hexadecimal body has two digits per octet.
+      // A hexadecimal body has two digits per octet. No body is longer than a line may be.
+      pendingLength_ = std::clamp(pendingLength_, 0, static_cast<int>(kMaxATLine) / 2);
       expected = TextModeBodyIsHex(*d) ? 2 * pendingLength_ : pendingLength_;
     }
   }
