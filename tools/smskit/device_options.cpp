@@ -17,21 +17,26 @@
 namespace smskit::tool {
 
 void TDeviceOptions::AddOptions(CLI::App& command) {
-  std::vector<std::string> models(GSMEquipmentShortName.begin(), GSMEquipmentShortName.end());
+  std::string models;
+  for (const char* name : GSMEquipmentShortName) models += std::string(models.empty() ? "" : ", ") + name;
   command.add_option("--device", Device, "the modem's serial device");
-  command.add_option("--model", Model, "equipment model")
-      ->check(CLI::IsMember(models, CLI::ignore_case))
-      ->capture_default_str();
-  command.add_option("--pin", Pin, "SIM PIN, when the SIM asks for one");
+  command.add_option("--model", Model, "equipment model (" + models + ")")->capture_default_str();
+  command.add_option("--pin", Pin, "the SIM's PIN (with --sim: the simulated SIM asks for it)");
   command.add_flag("--text-mode", TextMode, "exchange messages in text mode instead of PDU mode");
   command.add_flag("--sim", Sim, "drive a built-in simulated modem of the model instead of --device");
   command.add_option("--lock-dir", LockDirectory, "directory of the device lock files")->capture_default_str();
   Log.AddOptions(command);
 }
 
-TDeviceSession::TDeviceSession(TDeviceOptions& o, TGSMUnsolicitedIndications indications) {
-  if (o.Sim == !o.Device.empty()) throw UsageError("give either --device or --sim");
-  const TGSMEquipment eq = Str2GMSEquipment(o.Model);
+TDeviceSession::TDeviceSession(TDeviceOptions& o, TGSMUnsolicitedIndications indications,
+                               const std::function<void(TGSM&)>& configure) {
+  TGSMEquipment eq;
+  try {
+    eq = Str2GMSEquipment(o.Model);
+  } catch (const EGSMError&) {
+    throw UsageError("--model: no such equipment: " + o.Model);
+  }
+  if (o.Sim == !o.Device.empty()) throw UsageError("give either --device PATH or --sim");
   const std::uint8_t format = o.TextMode ? kSMSFormatText : kSMSFormatPDU;
   if (!SupportedSMSFormats(eq).Contains(format))
     throw UsageError(std::string(GSMEquipmentShortName[eq]) + (o.TextMode ? " has no text mode" : " has no PDU mode"));
@@ -57,6 +62,7 @@ TDeviceSession::TDeviceSession(TDeviceOptions& o, TGSMUnsolicitedIndications ind
   gsm_.SetPIN(o.Pin);
   gsm_.SetUnsolicitedIndication(indications);
   gsm_.SetDefaults();
+  if (configure) configure(gsm_);
   gsm_.Open();
 }
 

@@ -12,7 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,9 +40,11 @@ struct TDeviceOptions {
 
 class TDeviceSession {
  public:
-  // Opens the port and the TGSM with `indications`; raises EGSMError/EComError when the device
-  // does not come up, UsageError for options that do not fit together.
-  explicit TDeviceSession(TDeviceOptions& options, TGSMUnsolicitedIndications indications = {});
+  // Opens the port and the TGSM with `indications`, after `configure` has set whatever else the
+  // command needs; raises EGSMError/EComError when the device does not come up, UsageError for
+  // options that do not fit together.
+  explicit TDeviceSession(TDeviceOptions& options, TGSMUnsolicitedIndications indications = {},
+                          const std::function<void(TGSM&)>& configure = {});
   ~TDeviceSession();
   TDeviceSession(const TDeviceSession&) = delete;
   TDeviceSession& operator=(const TDeviceSession&) = delete;
