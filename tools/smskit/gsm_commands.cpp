@@ -18,6 +18,7 @@
 #include "tools/smskit/commands.h"
 #include "tools/smskit/device_options.h"
 #include "tools/smskit/pdu_json.h"
+#include "tools/smskit/pdu_split.h"
 
 namespace smskit::tool {
 namespace {
@@ -198,6 +199,25 @@ void RunWatch(TDeviceOptions& o, bool stored, bool json, std::ostream& out) {
   if (stored) indications.Include(uindOnlyIndication);
   TDeviceSession session(o, indications);
   TGSM& gsm = session.GSM();
+  // Parts of long messages are kept until the whole message is there; it is then printed once.
+  TReassembler reassembler;
+  auto reassembled = [&](const TSMS* sms) {
+    const auto* deliver = dynamic_cast<const TSMSDeliver*>(sms);
+    if (!deliver) return false;
+    TReassembler::TResult r = reassembler.Add(*deliver);
+    if (r == TReassembler::rsNotAFragment) return false;
+    const Json& m = reassembler.Result();
+    if (json) {
+      Print(out, {{"event", r == TReassembler::rsComplete ? "message" : "part"}, {"message", m}});
+    } else if (r == TReassembler::rsPending) {
+      out << "part " << m["received"] << " of " << m["parts"] << " of a message from " << m["from"].get<std::string>()
+          << ", reference " << m["reference"] << "; waiting for the rest" << std::endl;
+    } else {
+      out << "message from " << m["from"].get<std::string>() << " in " << m["parts"] << " parts: "
+          << (m.contains("text") ? m["text"].get<std::string>() : "hex " + m["data"].get<std::string>()) << std::endl;
+    }
+    return true;
+  };
   gsm.OnUnsolicitedSMS = [&](TObject*, int index, TSMS* sms) {
     if (index >= 0) {
       // Announced: read it from the storage it was put in.
@@ -210,6 +230,7 @@ void RunWatch(TDeviceOptions& o, bool stored, bool json, std::ostream& out) {
       } catch (const std::exception& e) {
         error = e.what();
       }
+      if (error.empty() && reassembled(stored.get())) return;
       if (json) {
         Json j{{"event", "stored"}, {"storage", storage}, {"index", index}, {"message", MessageJson(stored.get())}};
         if (!error.empty()) j["error"] = error;
@@ -220,6 +241,7 @@ void RunWatch(TDeviceOptions& o, bool stored, bool json, std::ostream& out) {
       }
       return;
     }
+    if (reassembled(sms)) return;
     const char* kind = dynamic_cast<TSMSStatusReport*>(sms) ? "status-report"
                        : dynamic_cast<TCellBroadcast*>(sms) ? "cell-broadcast"
                                                             : "delivered";

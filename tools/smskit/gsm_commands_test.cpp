@@ -18,6 +18,9 @@
 
 #include "sim/modem_sim.h"
 #include "smskit/connect/errors.h"
+#include "smskit/gsm/tpdu_types.h"
+#include "smskit/util/unicode.h"
+#include "smskit/xsms/text_submits.h"
 #include "tools/smskit/commands.h"
 
 extern char** environ;
@@ -241,6 +244,47 @@ TEST(GSMToolProcess, WatchPrintsEveryEventUntilInterrupted) {
   sim.Broadcast(page);
   auto cb = nlohmann::json::parse(watch.LineWith("\"cell-broadcast\""));
   EXPECT_EQ(cb["message"]["MessageIdentifier"], 50);
+  EXPECT_EQ(watch.Stop(SIGINT), 0);
+}
+
+// The parts of a long message, as the network delivers them to the modem (no service centre field).
+std::vector<std::string> DeliveredParts(const std::string& from, const std::string& utf8, int reference) {
+  struct TNoSCA : TGSMLink {
+    bool SCAinPDU() const override { return false; }
+    std::string GetSCA() const override { return {}; }
+  } noSCA;
+  std::vector<std::string> parts;
+  for (const auto& submit : CreateTextSubmits("+100", UTF8ToWide(utf8), reference)) {
+    TSMSDeliver d;
+    d.GSM = &noSCA;
+    d.OA = from;
+    d.DCS = submit->DCS;
+    d.UD = submit->UD;
+    d.SetPDUTypeBit(kBitUDHI, submit->HasUDH());
+    parts.push_back(d.GetPDU());
+  }
+  return parts;
+}
+
+TEST(GSMToolProcess, WatchJoinsThePartsOfALongMessage) {
+  TModemSimulator sim;
+  TempDir locks;
+  Child watch({"watch", "--json", "--device", sim.GetDevicePath(), "--lock-dir", locks.Path});
+  ASSERT_TRUE(WaitForIndicationSettings(sim));
+  std::string text;
+  for (int i = 0; text.size() < 400; ++i) text += "part of a long text " + std::to_string(i) + ". ";
+  const std::vector<std::string> parts = DeliveredParts("+4917", text, 0x42);
+  ASSERT_EQ(parts.size(), 3u);
+  for (int i : {2, 0, 1}) sim.ReceiveMessage(parts[i]);  // out of order, as networks deliver them
+  auto first = nlohmann::json::parse(watch.LineWith("\"part\""));
+  EXPECT_EQ(first["message"]["received"], 1);
+  EXPECT_EQ(first["message"]["parts"], 3);
+  EXPECT_EQ(nlohmann::json::parse(watch.LineWith("\"part\""))["message"]["received"], 2);
+  auto whole = nlohmann::json::parse(watch.LineWith("\"event\":\"message\""));
+  EXPECT_EQ(whole["event"], "message");
+  EXPECT_EQ(whole["message"]["from"], "+4917");
+  EXPECT_EQ(whole["message"]["reference"], 0x42);
+  EXPECT_EQ(whole["message"]["text"], text);
   EXPECT_EQ(watch.Stop(SIGINT), 0);
 }
 

@@ -37,7 +37,36 @@ Json Describe(const TSMSProtocol& p, const std::string& from) {
   return m;
 }
 
+// The whole payload of a completed message.
+Json Payload(const TSMSProtocol& done, const std::string& from) {
+  Json m = Describe(done, from);
+  if (done.IsText())
+    m["text"] = WideToUTF8(done.GetText());
+  else
+    m["data"] = Bin2Hex(done.GetData());
+  return m;
+}
+
+// Messages whose missing parts have not come within this many days are dropped.
+constexpr double kPendingDays = 1.0;
+
 }  // namespace
+
+TReassembler::TResult TReassembler::Add(const TSMSDeliver& deliver) {
+  // Fragments carry a user-data header or one of the text headers; anything else is plain.
+  const std::string_view ud = deliver.UD;
+  if (!deliver.HasUDH() && ud.substr(0, 5) != "//SCK" && ud.substr(0, 5) != "//SEO") return rsNotAFragment;
+  stack_.CleanSMSProtocols(kPendingDays, false);
+  TSMSProtocol* p = nullptr;
+  if (!stack_.ProcessSMS(deliver, p)) return rsNotAFragment;
+  if (p->GetStatus() != smspsOK) {
+    result_ = Describe(*p, deliver.OA);
+    result_["received"] = p->GetInsertedCount();
+    return rsPending;
+  }
+  result_ = Payload(*stack_.RemoveSMSProtocol(p), deliver.OA);
+  return rsComplete;
+}
 
 Json SplitText(const std::string& to, const std::string& utf8, int reference, bool noSCA) {
   if (reference == kFreshReference) reference = NewConcatReference();
@@ -75,13 +104,7 @@ Json JoinPDUs(const std::vector<std::string>& pdus, bool noSCA) {
       continue;
     }
     if (p->GetStatus() != smspsOK) continue;
-    std::unique_ptr<TSMSProtocol> done = stack.RemoveSMSProtocol(p);
-    Json m = Describe(*done, deliver->OA);
-    if (done->IsText())
-      m["text"] = WideToUTF8(done->GetText());
-    else
-      m["data"] = Bin2Hex(done->GetData());
-    messages.push_back(m);
+    messages.push_back(Payload(*stack.RemoveSMSProtocol(p), deliver->OA));
   }
   Json pending = Json::array();
   for (int i = 0; i < stack.GetCount(); ++i) {

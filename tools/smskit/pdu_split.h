@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "smskit/gsm/tpdu_types.h"
+#include "smskit/xsms/protocol_stack.h"
 #include "tools/smskit/pdu_json.h"
 
 namespace smskit::tool {
@@ -19,5 +21,23 @@ Json SplitText(const std::string& to, const std::string& utf8, int reference, bo
 // "data" (hex) otherwise; messages still missing parts; the positions (from 1) of PDUs the stack
 // refused. EGSMError for a PDU that is not an SMS-DELIVER.
 Json JoinPDUs(const std::vector<std::string>& pdus, bool noSCA);
+
+// Received messages reassembled as they arrive, for commands that receive one message at a time.
+class TReassembler {
+ public:
+  enum TResult {
+    rsNotAFragment,  // a plain message: show it as it is
+    rsPending,       // a part of a longer message, kept until the rest arrives; Json() describes it
+    rsComplete,      // the last part: Json() is the whole payload
+  };
+  TResult Add(const TSMSDeliver& deliver);
+  // After rsPending: sender, protocol, reference, ports, "parts" and "received"; after rsComplete:
+  // the same with "text" (UTF-8) or "data" (hex) instead of "received".
+  const Json& Result() const { return result_; }
+
+ private:
+  TSMSProtocolStack stack_;
+  Json result_;
+};
 
 }  // namespace smskit::tool
