@@ -9,8 +9,8 @@ namespace {
 // Formats one number with the flags, width and precision of the conversion, through snprintf
 // with a length modifier that matches the argument as stored.
 template <class T>
-void AppendNumber(std::string& out, const std::string& spec, char conv, T value) {
-  std::string f = spec;
+void AppendNumber(std::string& out, const std::string& conversion, char conv, T value) {
+  std::string f = conversion;
   if constexpr (std::is_same_v<T, double>) {
     f += conv;
   } else {
@@ -94,12 +94,12 @@ std::string FormatArgs(std::string_view format, const TFormatArg* args, std::siz
     }
     if (next >= count) continue;
     const TFormatArg& a = args[next++];
-    std::string spec = "%";
-    spec.append(flags);
-    if (has_width) spec += std::to_string(width);
+    std::string conversion = "%";
+    conversion.append(flags);
+    if (has_width) conversion += std::to_string(width);
     if (has_precision) {
-      spec += '.';
-      spec += std::to_string(precision);
+      conversion += '.';
+      conversion += std::to_string(precision);
     }
     if (conv == 'x') conv = 'X';
     switch (conv) {
@@ -132,7 +132,7 @@ std::string FormatArgs(std::string_view format, const TFormatArg* args, std::siz
         if (a.kind == TFormatArg::kText)
           AppendText(out, flags, width, has_width, 0, false, a.s);
         else
-          AppendNumber(out, spec, conv, v);
+          AppendNumber(out, conversion, conv, v);
         break;
       }
       default: {  // integer conversions
@@ -143,19 +143,19 @@ std::string FormatArgs(std::string_view format, const TFormatArg* args, std::siz
         bool is_signed = conv == 'd' || conv == 'i';
         if (a.kind == TFormatArg::kFloat) {
           if (is_signed)
-            AppendNumber(out, spec, conv, static_cast<long long>(a.f));
+            AppendNumber(out, conversion, conv, static_cast<long long>(a.f));
           else
-            AppendNumber(out, spec, conv, static_cast<unsigned long long>(static_cast<long long>(a.f)));
+            AppendNumber(out, conversion, conv, static_cast<unsigned long long>(static_cast<long long>(a.f)));
         } else if (is_signed) {
-          AppendNumber(out, spec, conv, a.kind == TFormatArg::kUnsigned ? static_cast<long long>(a.u) : a.i);
+          AppendNumber(out, conversion, conv, a.kind == TFormatArg::kUnsigned ? static_cast<long long>(a.u) : a.i);
         } else if (a.kind == TFormatArg::kUnsigned) {
-          AppendNumber(out, spec, conv, a.u);
+          AppendNumber(out, conversion, conv, a.u);
         } else {
           // A negative value in a hexadecimal or unsigned field shows as its 32-bit pattern when it
           // fits 32 bits, the way the library's texts expect of an int.
           unsigned long long u = a.i < 0 && a.i >= INT32_MIN ? static_cast<std::uint32_t>(a.i)
                                                              : static_cast<unsigned long long>(a.i);
-          AppendNumber(out, spec, conv, u);
+          AppendNumber(out, conversion, conv, u);
         }
         break;
       }
