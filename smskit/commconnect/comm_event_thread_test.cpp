@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "sim/pty.h"
+#include "sim/test_support.h"
 #include "smskit/commconnect/comm.h"
 #include "smskit/connect/errors.h"
 
@@ -24,15 +25,7 @@ using namespace std::chrono_literals;
 constexpr auto kDeadline = 10s;
 constexpr unsigned kDeadlineMs = 10000;
 
-template <class Pred>
-bool PumpUntil(Pred done) {
-  const auto end = std::chrono::steady_clock::now() + kDeadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    CheckSynchronize(10);
-  }
-  return true;
-}
+using test::PumpUntil;
 
 TEST(Ticks, DifferenceSurvivesAWrapOfTheCounter) {
   const struct {
@@ -56,18 +49,12 @@ TEST(EventWaitFor, TimesOutOrSeesTheSignalWithoutConsumingIt) {
 class EventThreadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "smskit-evt-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    LockDir = pattern;
     Far.Start([](std::string_view) {});
     Port.SetDeviceName(Far.GetDevicePath());
-    Port.SetLockDirectory(LockDir.string());
+    Port.SetLockDirectory(LockDir.String());
   }
-  void TearDown() override {
-    Port.Close();
-    fs::remove_all(LockDir);
-  }
-  fs::path LockDir;
+  void TearDown() override { Port.Close(); }
+  test::TScratchDir LockDir{"smskit-evt"};
   TPseudoTerminal Far;
   TComm Port;
 };
@@ -182,7 +169,7 @@ TEST_F(EventThreadTest, CloseFromInsideANotification) {
     Far.Write("bye");
     ASSERT_TRUE(PumpUntil([&] { return closed.IsSet(); }));
     EXPECT_FALSE(Port.GetActive());
-    EXPECT_TRUE(fs::is_empty(LockDir));
+    EXPECT_TRUE(fs::is_empty(LockDir.Path()));
   }
   // The port opens again as usual afterwards.
   bool got = false;
@@ -199,12 +186,11 @@ TEST(CommHangUp, AVanishedFarEndIsOneLineError) {
   char name[128];
   ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
   ::close(slave);
-  std::string dir = (fs::temp_directory_path() / "smskit-hup-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  test::TScratchDir dir("smskit-hup");
   {
     TComm port;
     port.SetDeviceName(name);
-    port.SetLockDirectory(dir);
+    port.SetLockDirectory(dir.String());
     port.SetDontSynchronize(true);
     std::atomic<int> errors{0};
     TEvent failed;
@@ -220,7 +206,6 @@ TEST(CommHangUp, AVanishedFarEndIsOneLineError) {
     port.Close();
     EXPECT_EQ(errors, 1);  // reported once, not again and again while the line stays dead
   }
-  fs::remove_all(dir);
 }
 
 // Write against a far end that does not read: the queue fills, and a write waits for room.
@@ -230,12 +215,11 @@ TEST(CommWrite, OneAttemptWithoutTimeoutAndWaitsForRoomWithIt) {
   ::close(slave);
   char name[128];
   ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
-  std::string dir = (fs::temp_directory_path() / "smskit-wr-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  test::TScratchDir dir("smskit-wr");
   {
     TComm port;
     port.SetDeviceName(name);
-    port.SetLockDirectory(dir);
+    port.SetLockDirectory(dir.String());
     port.Open();
     const std::string big(1 << 20, 'w');
 
@@ -276,7 +260,6 @@ TEST(CommWrite, OneAttemptWithoutTimeoutAndWaitsForRoomWithIt) {
     reader.join();
   }
   ::close(master);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "sim/pty.h"
+#include "sim/test_support.h"
 #include "smskit/connect/errors.h"
 
 namespace smskit {
@@ -28,16 +29,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kDeadline = 10s;
 
-// Runs the main thread's queued calls until `done` holds or the deadline passes.
-template <class Pred>
-bool PumpUntil(Pred done) {
-  const auto end = std::chrono::steady_clock::now() + kDeadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    CheckSynchronize(10);
-  }
-  return true;
-}
+using test::PumpUntil;
 
 // What the far end (the pty master) received, for waiting on it.
 class TFarEnd {
@@ -70,16 +62,10 @@ class TFarEnd {
 class CommTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "smskit-comm-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    LockDir = pattern;
     Port.SetDeviceName(Far.Pty.GetDevicePath());
-    Port.SetLockDirectory(LockDir.string());
+    Port.SetLockDirectory(LockDir.String());
   }
-  void TearDown() override {
-    Port.Close();
-    fs::remove_all(LockDir);
-  }
+  void TearDown() override { Port.Close(); }
   fs::path LockFile() const { return LockDir / ("LCK.." + fs::path(Far.Pty.GetDevicePath()).filename().string()); }
   std::string LockText() const {
     std::ifstream in(LockFile());
@@ -93,7 +79,7 @@ class CommTest : public ::testing::Test {
     return ::cfgetospeed(&t);
   }
 
-  fs::path LockDir;
+  test::TScratchDir LockDir{"smskit-comm"};
   TFarEnd Far;
   TComm Port;
 };
@@ -148,7 +134,7 @@ TEST_F(CommTest, SecondPortOnTheSameDeviceIsRefusedByTheLock) {
   Port.Open();
   TComm second;
   second.SetDeviceName(Far.Pty.GetDevicePath());
-  second.SetLockDirectory(LockDir.string());
+  second.SetLockDirectory(LockDir.String());
   try {
     second.Open();
     FAIL() << "second port opened";
@@ -174,7 +160,7 @@ TEST_F(CommTest, DeviceHeldWithFlockByAnotherProgramIsBusy) {
     EXPECT_EQ(std::string(e.what()), "Error 16 Device or resource busy in function: CreateFile");
   }
   EXPECT_FALSE(Port.GetActive());
-  EXPECT_TRUE(fs::is_empty(LockDir));
+  EXPECT_TRUE(fs::is_empty(LockDir.Path()));
   ::close(other);
   Port.Open();
   EXPECT_TRUE(Port.GetActive());
@@ -207,7 +193,7 @@ TEST_F(CommTest, FailedOpenLeavesNoLockAndAClosedPort) {
     SCOPED_TRACE(c.name);
     TComm port;
     port.SetDeviceName(Far.Pty.GetDevicePath());
-    port.SetLockDirectory(LockDir.string());
+    port.SetLockDirectory(LockDir.String());
     c.set(port);
     try {
       port.Open();
@@ -217,7 +203,7 @@ TEST_F(CommTest, FailedOpenLeavesNoLockAndAClosedPort) {
     }
     EXPECT_FALSE(port.GetActive());
     EXPECT_EQ(port.GethCommDev(), -1);
-    EXPECT_TRUE(fs::is_empty(LockDir)) << "lock left behind";
+    EXPECT_TRUE(fs::is_empty(LockDir.Path())) << "lock left behind";
   }
 }
 

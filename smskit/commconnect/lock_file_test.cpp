@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/test_support.h"
 #include "smskit/connect/errors.h"
 
 namespace smskit {
@@ -18,12 +19,6 @@ namespace fs = std::filesystem;
 
 class LockFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "smskit-lock-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Read(const fs::path& p) {
     std::ifstream in(p);
@@ -33,7 +28,7 @@ class LockFileTest : public ::testing::Test {
   }
   void Write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
 
-  fs::path dir_;
+  test::TScratchDir dir_{"smskit-lock"};
 };
 
 // A process id that certainly belongs to nobody right now: a child that has been reaped.
@@ -60,7 +55,7 @@ TEST(LockFileNames, NameFormatAndParse) {
 
 TEST_F(LockFileTest, LockHoldsOurPidWithMode0644AndIsReleased) {
   const mode_t old = ::umask(0077);  // the mode must not depend on the caller's umask
-  AcquireLock("/dev/ttyUSB0", dir_.string());
+  AcquireLock("/dev/ttyUSB0", dir_.String());
   ::umask(old);
   const fs::path lock = dir_ / "LCK..ttyUSB0";
   EXPECT_EQ(Read(lock), LockFileText(::getpid()));
@@ -68,16 +63,16 @@ TEST_F(LockFileTest, LockHoldsOurPidWithMode0644AndIsReleased) {
   ASSERT_EQ(::stat(lock.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
   // Nothing but the lock itself is left in the directory.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1);
 
-  ReleaseLock("/dev/ttyUSB0", dir_.string());
+  ReleaseLock("/dev/ttyUSB0", dir_.String());
   EXPECT_FALSE(fs::exists(lock));
 }
 
 TEST_F(LockFileTest, LockOfALivingProcessRefusesAndStays) {
-  AcquireLock("/dev/ttyS3", dir_.string());
+  AcquireLock("/dev/ttyS3", dir_.String());
   try {
-    AcquireLock("/dev/ttyS3", dir_.string());
+    AcquireLock("/dev/ttyS3", dir_.String());
     FAIL() << "second lock was granted";
   } catch (const EComError& e) {
     EXPECT_STREQ(e.what(), "Device \"/dev/ttyS3\" is locked");
@@ -86,8 +81,8 @@ TEST_F(LockFileTest, LockOfALivingProcessRefusesAndStays) {
 
   // Another living process (init) holds this one: we may neither take nor remove it.
   Write(dir_ / "LCK..ttyS4", LockFileText(1));
-  EXPECT_THROW(AcquireLock("ttyS4", dir_.string()), EComError);
-  ReleaseLock("ttyS4", dir_.string());
+  EXPECT_THROW(AcquireLock("ttyS4", dir_.String()), EComError);
+  ReleaseLock("ttyS4", dir_.String());
   EXPECT_EQ(Read(dir_ / "LCK..ttyS4"), LockFileText(1));
 }
 
@@ -96,9 +91,9 @@ TEST_F(LockFileTest, StaleLockIsReplaced) {
   for (const std::string& text : stale) {
     SCOPED_TRACE(text);
     Write(dir_ / "LCK..ttyACM0", text);
-    AcquireLock("/dev/ttyACM0", dir_.string());
+    AcquireLock("/dev/ttyACM0", dir_.String());
     EXPECT_EQ(Read(dir_ / "LCK..ttyACM0"), LockFileText(::getpid()));
-    ReleaseLock("/dev/ttyACM0", dir_.string());
+    ReleaseLock("/dev/ttyACM0", dir_.String());
   }
 }
 
@@ -106,8 +101,8 @@ TEST_F(LockFileTest, SymbolicLinkAtTheLockNameIsNotFollowed) {
   const fs::path target = dir_ / "precious";
   Write(target, "keep me\n");
   fs::create_symlink(target, dir_ / "LCK..ttyS5");
-  EXPECT_THROW(AcquireLock("/dev/ttyS5", dir_.string()), Exception);
-  ReleaseLock("/dev/ttyS5", dir_.string());
+  EXPECT_THROW(AcquireLock("/dev/ttyS5", dir_.String()), Exception);
+  ReleaseLock("/dev/ttyS5", dir_.String());
   EXPECT_EQ(Read(target), "keep me\n");
   EXPECT_TRUE(fs::is_symlink(dir_ / "LCK..ttyS5"));
 }

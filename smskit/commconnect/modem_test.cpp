@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "sim/hayes_sim.h"
+#include "sim/test_support.h"
 #include "smskit/connect/errors.h"
 #include "smskit/platform/exceptions.h"
 
@@ -19,24 +20,13 @@ using namespace std::chrono_literals;
 constexpr auto kDeadline = 10s;
 constexpr int kGenerousMs = 10000;
 
-template <class Pred>
-bool PumpUntil(Pred done) {
-  const auto end = std::chrono::steady_clock::now() + kDeadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    CheckSynchronize(10);
-  }
-  return true;
-}
+using test::PumpUntil;
 
 class ModemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "smskit-modem-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    LockDir = pattern;
     Modem.SetDeviceName(Sim.GetDevicePath());
-    Modem.SetLockDirectory(LockDir.string());
+    Modem.SetLockDirectory(LockDir.String());
     Modem.SetPhoneNumber("5551234");
     // The pauses are for real modems; answers end the waits, so the limits can be generous.
     Modem.SetDelayBeforeInit(0);
@@ -44,10 +34,7 @@ class ModemTest : public ::testing::Test {
     Modem.SetResponseTimeout(kGenerousMs);
     Modem.SetConnectTimeout(kGenerousMs);
   }
-  void TearDown() override {
-    Modem.Close();
-    fs::remove_all(LockDir);
-  }
+  void TearDown() override { Modem.Close(); }
   // Opens and returns the error text, or "" when connected.
   std::string OpenOutcome() {
     try {
@@ -60,7 +47,7 @@ class ModemTest : public ::testing::Test {
     }
   }
 
-  fs::path LockDir;
+  test::TScratchDir LockDir{"smskit-modem"};
   THayesModemSim Sim;
   TModem Modem;
 };
@@ -95,7 +82,7 @@ TEST_F(ModemTest, ConnectsCarriesDataAndHangsUpOnClose) {
   Modem.Close();
   EXPECT_EQ(Sim.GetCommands().back(), "+++ATH");
   EXPECT_FALSE(Sim.IsOnline());
-  EXPECT_TRUE(fs::is_empty(LockDir));
+  EXPECT_TRUE(fs::is_empty(LockDir.Path()));
 }
 
 TEST_F(ModemTest, DialOutcomes) {
@@ -123,7 +110,7 @@ TEST_F(ModemTest, DialOutcomes) {
     EXPECT_EQ(OpenOutcome(), c.error);
     EXPECT_EQ(Modem.GetActive(), c.error.empty());
     Modem.Close();
-    EXPECT_TRUE(fs::is_empty(LockDir));
+    EXPECT_TRUE(fs::is_empty(LockDir.Path()));
     // Whatever the outcome, the line was hung up before the port closed.
     ASSERT_TRUE(Sim.WaitForCommands(before + 1, kDeadline));
     EXPECT_EQ(Sim.GetCommands().back(), "+++ATH");
@@ -154,7 +141,7 @@ TEST_F(ModemTest, DropCancelsDialling) {
   EXPECT_EQ(OpenOutcome(), "<abort>");
   dropper.join();
   EXPECT_FALSE(Modem.GetActive());
-  EXPECT_TRUE(fs::is_empty(LockDir));
+  EXPECT_TRUE(fs::is_empty(LockDir.Path()));
 
   // From OnRxCommand, on seeing the echo of the dial command.
   Modem.OnRxCommand = [&](TObject*, const std::string& rx) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/test_support.h"
 #include "smskit/platform/exceptions.h"
 #include "smskit/platform/string_list.h"
 
@@ -20,12 +21,6 @@ using Keys = std::vector<std::string>;
 
 class IniFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "smskit-ini-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
 
   std::string Path(const std::string& name) const { return (dir / name).string(); }
   static std::string Slurp(const std::string& path) {
@@ -39,12 +34,12 @@ class IniFileTest : public ::testing::Test {
   }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir.Path())) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
 
-  fs::path dir;
+  test::TScratchDir dir{"smskit-ini"};
 };
 
 TEST_F(IniFileTest, RoundTripThroughTheFile) {
@@ -217,7 +212,7 @@ TEST_F(IniFileTest, FileErrors) {
   nowhere.WriteString("S", "k", "v");
   EXPECT_THROW(nowhere.UpdateFile(), EFCreateError);
   EXPECT_THROW(TMemIniFile("").UpdateFile(), EFCreateError);
-  EXPECT_THROW(TMemIniFile{dir.string()}, EFOpenError);  // a directory cannot be read
+  EXPECT_THROW(TMemIniFile{dir.String()}, EFOpenError);  // a directory cannot be read
   EXPECT_TRUE(Files().empty());
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "sim/test_support.h"
 #include "smskit/platform/exceptions.h"
 
 namespace smskit {
@@ -29,16 +30,7 @@ class TFnThread : public TThread {
   std::function<int(TFnThread&)> body_;
 };
 
-// Pumps the main thread's queue until `done` holds or a generous deadline passes.
-template <class Pred>
-bool PumpUntil(Pred done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    CheckSynchronize(50);
-  }
-  return true;
-}
+using test::PumpUntil;
 
 TEST(Threads, SynchronizeRunsOnTheMainThreadWhileItPumps) {
   ASSERT_TRUE(IsMainThread());

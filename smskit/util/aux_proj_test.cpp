@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/test_support.h"
 #include "smskit/util/cmd_line.h"
 
 namespace smskit::AuxProj {
@@ -18,15 +19,7 @@ using Words = std::vector<std::string>;
 
 class AuxProjTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "smskit-proj-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    fs::remove_all(dir);
-    CmdLine::UseProcessCmdLine();
-  }
+  void TearDown() override { CmdLine::UseProcessCmdLine(); }
   static std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -36,7 +29,7 @@ class AuxProjTest : public ::testing::Test {
   // Quotes a path for a command line.
   static std::string Q(const fs::path& p) { return "\"" + p.string() + "\""; }
 
-  fs::path dir;
+  test::TScratchDir dir{"smskit-proj"};
 };
 
 TEST_F(AuxProjTest, AdjustPath) {
@@ -124,9 +117,9 @@ TEST_F(AuxProjTest, TheChildHasTheCallersEnvironmentAndDirectory) {
       ::unsetenv("SMSKIT_AUX_PROJ_TEST");
     }
   } restore;
-  fs::current_path(dir);
+  fs::current_path(dir.Path());
   ExecAndWait("sh -c \"(echo $SMSKIT_AUX_PROJ_TEST; pwd -P) > env\"");
-  EXPECT_EQ(Slurp(out), "seen\n" + fs::canonical(dir).string() + "\n");
+  EXPECT_EQ(Slurp(out), "seen\n" + fs::canonical(dir.Path()).string() + "\n");
 }
 
 TEST_F(AuxProjTest, AProgramThatCannotBeStartedRaises) {
@@ -138,7 +131,7 @@ TEST_F(AuxProjTest, AProgramThatCannotBeStartedRaises) {
       {"smskit-no-such-program-on-path", "Error \"CreateProcess\": 0002"},
       {"", "Error \"CreateProcess\": 0002"},
       {"\"\" x", "Error \"CreateProcess\": 0002"},
-      {dir.string(), "Error \"CreateProcess\": 000D"},  // a directory: EACCES
+      {dir.String(), "Error \"CreateProcess\": 000D"},  // a directory: EACCES
   };
   for (const auto& c : cases) {
     try {
@@ -197,7 +190,7 @@ TEST_F(AuxProjTest, SettingsFileIsWrittenBackAtExit) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_FALSE(fs::exists(unused));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace
