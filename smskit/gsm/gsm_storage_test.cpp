@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/modem_sim.h"
+#include "sim/test_gsm_session.h"
 #include "smskit/connect/errors.h"
 #include "smskit/gsm/cell_broadcast.h"
 #include "smskit/gsm/gsm.h"
@@ -24,15 +25,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
 
-template <class Pred>
-bool PumpUntil(Pred done) {
-  const auto end = std::chrono::steady_clock::now() + 20s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    CheckSynchronize(10);
-  }
-  return true;
-}
+using test::PumpUntil;
 
 // What OnUnsolicitedSMS reported; a copy, since a delivered object goes when the event returns.
 struct Arrival {
@@ -67,31 +60,14 @@ bool Contains(const Lines& log, const std::string& entry) {
   return std::find(log.begin(), log.end(), entry) != log.end();
 }
 
-class GSMMessages : public ::testing::Test {
+// The simulated modem's session, opened with the chosen format and indications, collecting
+// what arrives.
+class GSMMessages : public test::TGSMSessionTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "smskit-gsm2-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    TempDir = pattern;
-    Port.SetLockDirectory(TempDir.string());
-  }
-  void TearDown() override {
-    GSM.Close();
-    Port.Close();
-    fs::remove_all(TempDir);
-  }
   void Start(TGSMEquipment eq, std::uint8_t format = kSMSFormatPDU, TGSMUnsolicitedIndications ind = {}) {
-    GSM.Close();
-    Port.Close();
-    TModemConfig config;
-    config.Model = GSMEquipmentShortName[eq];
-    Sim = std::make_unique<TModemSimulator>(config);
-    Port.SetDeviceName(Sim->GetDevicePath());
-    GSM.SetCOMDevice(&Port);
-    GSM.SetEquipment(eq);
+    StartSimulator(eq);
     GSM.SetSMSFormat(format);
     GSM.SetUnsolicitedIndication(ind);
-    GSM.OnUnsolicitedLine = [this](TObject*, const std::string& line) { Unsolicited.push_back(line); };
     GSM.OnUnsolicitedSMS = [this](TObject*, int index, TSMS* sms) { Arrivals.push_back(Copy(index, sms)); };
     GSM.OnNetworkRegistration = [this](TObject*, int status) { Registrations.push_back(status); };
     GSM.Open();
@@ -107,15 +83,7 @@ class GSMMessages : public ::testing::Test {
   bool WaitArrivals(std::size_t n) {
     return PumpUntil([&] { return Arrivals.size() >= n; });
   }
-  void Drain() {
-    ASSERT_TRUE(PumpUntil([&] { return GSM.RxBufferLength() == 0; }));
-  }
 
-  fs::path TempDir;
-  std::unique_ptr<TModemSimulator> Sim;
-  TComm Port;
-  TGSM GSM;
-  Lines Unsolicited;
   std::vector<Arrival> Arrivals;
   std::vector<int> Registrations;
 };

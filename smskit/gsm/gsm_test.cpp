@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/modem_sim.h"
+#include "sim/test_gsm_session.h"
 #include "smskit/connect/errors.h"
 #include "smskit/connect/logger.h"
 #include "smskit/gsm/tpdu_types.h"
@@ -25,16 +26,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
 
-// Runs the main thread's queued calls until `done` holds or a generous deadline passes.
-template <class Pred>
-bool PumpUntil(Pred done) {
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    CheckSynchronize(10);
-  }
-  return true;
-}
+using test::PumpUntil;
 
 std::string ErrorOf(const std::function<void()>& f) {
   try {
@@ -45,33 +37,21 @@ std::string ErrorOf(const std::function<void()>& f) {
   return "(no EGSMError)";
 }
 
-// A TGSM on a TComm on the simulated modem, with a logger on the port that records the raw bytes.
-class GSMSession : public ::testing::Test {
+// The simulated modem's session, with a logger on the port that records the raw bytes.
+class GSMSession : public test::TGSMSessionTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "smskit-gsm-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    TempDir = pattern;
+    TGSMSessionTest::SetUp();
     Logger.SetLogFlags({lfInsertName, lfInsertChannel, lfDivideChannels});
     Logger.SetLogFile((TempDir / "port.log").string());
     Logger.Open();
-    Port.SetLockDirectory(TempDir.string());
     Port.SetLogger(&Logger);
   }
-  void Start(TGSMEquipment eq, TModemConfig config = {}) {
-    config.Model = GSMEquipmentShortName[eq];
-    Sim = std::make_unique<TModemSimulator>(config);
-    Port.SetDeviceName(Sim->GetDevicePath());
-    GSM.SetCOMDevice(&Port);
-    GSM.SetEquipment(eq);
-    GSM.OnUnsolicitedLine = [this](TObject*, const std::string& line) { Unsolicited.push_back(line); };
-  }
+  void Start(TGSMEquipment eq, TModemConfig config = {}) { StartSimulator(eq, config); }
   void TearDown() override {
-    GSM.Close();
-    Port.Close();
+    TGSMSessionTest::TearDown();
     Port.SetLogger(nullptr);
     Logger.Close();
-    fs::remove_all(TempDir);
   }
   // Short waits, so that the paths without an answer end soon.
   void QuickTimeouts(int repeats = 2) {
@@ -80,20 +60,13 @@ class GSMSession : public ::testing::Test {
     GSM.SetRepeatCount(repeats);
   }
   Lines Log() const { return Sim->GetLog(); }
-  // Lets the main loop consume every line that has arrived.
-  void Drain() { ASSERT_TRUE(PumpUntil([&] { return GSM.RxBufferLength() == 0; })); }
   // Everything the port's log file holds.
   std::string PortLog() const {
     std::ifstream in(TempDir / "port.log", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  std::unique_ptr<TModemSimulator> Sim;
-  fs::path TempDir;
   TFileLogger Logger;
-  TComm Port;
-  TGSM GSM;
-  Lines Unsolicited;
 };
 
 // ---- the open sequence of every model
