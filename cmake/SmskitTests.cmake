@@ -25,6 +25,13 @@ if(SMSKIT_TOOL)
   smskit_folder_tests(tool_tests tools/smskit smskit_cli)
 endif()
 
+# The example programs build with the tree, so they stay in step with the library.
+foreach(example send_sms)
+  add_executable(example_${example} ${CMAKE_SOURCE_DIR}/examples/${example}/main.cpp)
+  target_compile_options(example_${example} PRIVATE ${SMSKIT_WARNINGS})
+  target_link_libraries(example_${example} PRIVATE smskit_static)
+endforeach()
+
 # The installed package, used from outside the tree.
 if(EXISTS ${CMAKE_SOURCE_DIR}/examples/decode_pdu/main.cpp)
   set(install_check_flags "")
