@@ -127,6 +127,8 @@ std::string TrimQuotes(std::string_view s) {
   return std::string(s.substr(first, last - first + 1));
 }
 
+int TParamReader::NextInt() { return StrToInt(Next()); }
+
 // ---- commands
 
 std::string ATCommandName(std::string_view cmd) {

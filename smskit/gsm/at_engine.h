@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "smskit/platform/string_list.h"
 
@@ -64,6 +65,22 @@ using TByteSet = std::bitset<256>;
 TByteSet ExtractParamSet(std::string_view s, int& pos);
 // `s` without its leading and trailing double quotes.
 std::string TrimQuotes(std::string_view s);
+
+// Reads the parameters of one answer or indication line in turn, as ExtractParam cuts them.
+class TParamReader {
+ public:
+  explicit TParamReader(std::string text) : text_(std::move(text)) {}
+  std::string Next() { return ExtractParam(text_, pos_); }
+  int NextInt();  // the next parameter as a number (StrToInt)
+  void Skip(int n = 1) {
+    for (int i = 0; i < n; ++i) Next();
+  }
+  bool More() const { return pos_ <= static_cast<int>(text_.size()); }
+
+ private:
+  std::string text_;
+  int pos_ = 1;
+};
 
 // --- commands
 

@@ -13,22 +13,6 @@ namespace {
 
 bool IsQuoted(const std::string& p) { return p.find('"') != std::string::npos; }
 
-// Reads the parameters of one header line in turn.
-class TParams {
- public:
-  explicit TParams(std::string header) : text_(std::move(header)) {}
-  std::string Next() { return ExtractParam(text_, pos_); }
-  int NextInt() { return StrToInt(Next()); }
-  void Skip(int n = 1) {
-    for (int i = 0; i < n; ++i) Next();
-  }
-  bool More() const { return pos_ <= static_cast<int>(text_.size()); }
-
- private:
-  std::string text_;
-  int pos_ = 1;
-};
-
 // The body lines after the header at `first`, joined with LF until they hold `length` characters
 // (length 0: the first line only).
 std::string JoinBody(const TStrings& answer, int first, int length) {
@@ -67,7 +51,7 @@ void SetTextModeUD(TSMS2& sms, const std::string& body, int length, bool headerK
 namespace {
 
 std::unique_ptr<TSMS2> ParseTextCMGR(const TGSMLink* gsm, const TStrings& answer, int& status) {
-  TParams p(StripATResponse(answer[0]));
+  TParamReader p(StripATResponse(answer[0]));
   const std::string stat = TrimQuotes(p.Next());
   status = StatusIndex(stat);
   const std::string address = p.Next();
@@ -127,7 +111,7 @@ std::unique_ptr<TSMS2> ParseTextCMGR(const TGSMLink* gsm, const TStrings& answer
 std::unique_ptr<TSMS2> ParseCMGR(const TGSMLink* gsm, std::uint8_t format, const TStrings& answer, int& status) {
   if (answer.GetCount() < 2 || !IsATResponse(answer[0])) return nullptr;
   if (format == kSMSFormatText) return ParseTextCMGR(gsm, answer, status);
-  TParams p(StripATResponse(answer[0]));
+  TParamReader p(StripATResponse(answer[0]));
   status = p.NextInt();
   return CreateSMS(gsm, answer[1], status == 0 || status == 1);
 }
@@ -138,7 +122,7 @@ TSMSList ParseCMGL(const TGSMLink* gsm, std::uint8_t format, const TStrings& ans
   for (int i = 0; i < count; ++i) {
     const std::string line = answer[i];
     if (!IsATResponse(line) || i + 1 >= count) continue;
-    TParams p(StripATResponse(line));
+    TParamReader p(StripATResponse(line));
     TSMSListEntry entry;
     entry.Index = p.NextInt();
     if (format == kSMSFormatText) {

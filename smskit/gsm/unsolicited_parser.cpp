@@ -26,31 +26,11 @@ const TUnsolicitedParser::TRule TUnsolicitedParser::Rules[] = {
     {"+CMTI:", {}, &TUnsolicitedParser::StoredIndication},
     {"+CBMI:", {}, &TUnsolicitedParser::StoredIndication},
     {"+CDSI:", {}, &TUnsolicitedParser::StoredIndication},
-    {"+CDS:", {eqT260}, &TUnsolicitedParser::StoredStatusReport},      // announces a stored report
+    {"+CDS:", {eqT260}, &TUnsolicitedParser::Stored},                  // announces a stored report
     {"+CMT:", {}, &TUnsolicitedParser::CMT},
     {"+CDS:", {}, &TUnsolicitedParser::CDS},
     {"+CBM:", {}, &TUnsolicitedParser::CBM},
 };
-
-namespace {
-
-// The parameters of an indication in turn.
-class TParams {
- public:
-  explicit TParams(std::string text) : text_(std::move(text)) {}
-  std::string Next() { return ExtractParam(text_, pos_); }
-  int NextInt() { return StrToInt(Next()); }
-  void Skip(int n = 1) {
-    for (int i = 0; i < n; ++i) Next();
-  }
-  bool More() const { return pos_ <= static_cast<int>(text_.size()); }
-
- private:
-  std::string text_;
-  int pos_ = 1;
-};
-
-}  // namespace
 
 TUnsolicitedEvent TUnsolicitedParser::Feed(const std::string& line) {
   if (pending_) return Body(line);
@@ -109,7 +89,7 @@ TUnsolicitedEvent TUnsolicitedParser::Registration(int status) {
 TUnsolicitedEvent TUnsolicitedParser::CREG(const std::string& rest) {
   if (rest.find('(') != std::string::npos) return {};
   if (rest.find(',') == std::string::npos) return Registration(StrToInt(Trim(rest)));
-  TParams p(rest);
+  TParamReader p(rest);
   std::string status = p.Next();
   const std::string second = p.Next();
   if (!second.empty() && second[0] != '"') status = second;
@@ -117,7 +97,7 @@ TUnsolicitedEvent TUnsolicitedParser::CREG(const std::string& rest) {
 }
 
 TUnsolicitedEvent TUnsolicitedParser::WIND(const std::string& rest) {
-  TParams p(rest);
+  TParamReader p(rest);
   TUnsolicitedEvent e;
   if (p.NextInt() == 4) e.Kind = ukStartUp;  // the device is ready for commands
   return e;
@@ -126,18 +106,24 @@ TUnsolicitedEvent TUnsolicitedParser::WIND(const std::string& rest) {
 // "+CSQ: <rssi>" or "+CSQ: <rssi>,<ber>" (GSM 07.07 §8.5): rssi 99 is no signal, i.e. no network.
 TUnsolicitedEvent TUnsolicitedParser::CSQ(const std::string& rest) {
   if (rest.find('(') != std::string::npos) return {};
-  TParams p(rest);
+  TParamReader p(rest);
   int rssi = 0;
   if (!TryStrToInt(p.Next(), rssi)) return {};
   return Registration(rssi == 99 ? 0 : 1);
 }
 
-TUnsolicitedEvent TUnsolicitedParser::StoredIndication(const std::string& rest) {
-  TParams p(rest);
+// "<mem>,<index>": a message stored at that place.
+TUnsolicitedEvent TUnsolicitedParser::Stored(const std::string& rest) {
+  TParamReader p(rest);
   TUnsolicitedEvent e;
   e.Kind = ukStored;
   e.Storage = p.Next();
   e.Index = p.NextInt();
+  return e;
+}
+
+TUnsolicitedEvent TUnsolicitedParser::StoredIndication(const std::string& rest) {
+  TUnsolicitedEvent e = Stored(rest);
   // This model numbers its combined storage: SIM slots first, then ten on from there the phone's.
   if (SMSQuirks(equipment_).SplitMTStorage && e.Storage == "\"MT\"") {
     if (e.Index > 10) {
@@ -150,14 +136,6 @@ TUnsolicitedEvent TUnsolicitedParser::StoredIndication(const std::string& rest) 
   return e;
 }
 
-TUnsolicitedEvent TUnsolicitedParser::StoredStatusReport(const std::string& rest) {
-  TParams p(rest);
-  TUnsolicitedEvent e;
-  e.Kind = ukStored;
-  e.Storage = p.Next();
-  e.Index = p.NextInt();
-  return e;
-}
 
 // GSM 07.05 §3.4.1: "+CMT: [<alpha>],<length>" then the PDU (PDU mode);
 // "+CMT: <oa>,[<alpha>],<scts>[,<tooa>,<fo>,<pid>,<dcs>,<sca>,<tosca>,<length>]" then the text.
@@ -165,7 +143,7 @@ TUnsolicitedEvent TUnsolicitedParser::CMT(const std::string& rest) {
   Reset();
   auto d = std::make_unique<TSMSDeliver>();
   d->GSM = gsm_;
-  TParams p(rest);
+  TParamReader p(rest);
   int expected = kPDUBodyLength;
   bool headerKnown = false;
   if (format_ == kSMSFormatText) {
@@ -198,7 +176,7 @@ TUnsolicitedEvent TUnsolicitedParser::CDS(const std::string& rest) {
   Reset();
   auto r = std::make_unique<TSMSStatusReport>();
   r->GSM = gsm_;
-  TParams p(rest);
+  TParamReader p(rest);
   if (format_ != kSMSFormatText) {
     pending_ = std::move(r);
     expected_ = kPDUBodyLength;
@@ -223,7 +201,7 @@ TUnsolicitedEvent TUnsolicitedParser::CDS(const std::string& rest) {
 TUnsolicitedEvent TUnsolicitedParser::CBM(const std::string& rest) {
   Reset();
   auto page = std::make_unique<TCellBroadcast>();
-  TParams p(rest);
+  TParamReader p(rest);
   int expected = kPDUBodyLength;
   if (format_ == kSMSFormatText) {
     const int serial = p.NextInt();

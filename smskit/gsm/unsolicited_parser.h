@@ -74,8 +74,8 @@ class TUnsolicitedParser {
   TUnsolicitedEvent CREG(const std::string& line);
   TUnsolicitedEvent WIND(const std::string& line);
   TUnsolicitedEvent CSQ(const std::string& line);
+  TUnsolicitedEvent Stored(const std::string& line);
   TUnsolicitedEvent StoredIndication(const std::string& line);
-  TUnsolicitedEvent StoredStatusReport(const std::string& line);
   TUnsolicitedEvent CMT(const std::string& line);
   TUnsolicitedEvent CDS(const std::string& line);
   TUnsolicitedEvent CBM(const std::string& line);
