@@ -5,6 +5,7 @@
 
 #include "smskit/commconnect/comm_event_thread.h"
 #include "smskit/gsm/gsm_error.h"
+#include "smskit/platform/finally.h"
 #include "smskit/platform/format.h"
 #include "smskit/platform/sysutils.h"
 
@@ -24,19 +25,6 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 }
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
-
-// Runs a cleanup when the scope ends, normally or by an exception.
-template <class F>
-class TFinally {
- public:
-  explicit TFinally(F f) : f_(std::move(f)) {}
-  ~TFinally() { f_(); }
-  TFinally(const TFinally&) = delete;
-  TFinally& operator=(const TFinally&) = delete;
-
- private:
-  F f_;
-};
 
 [[maybe_unused]] const bool kRegistered =
     (RegisterComponents("Communication", {ComponentClassOf<TGSM>()}), true);

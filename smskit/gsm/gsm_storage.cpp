@@ -6,23 +6,11 @@
 #include "smskit/gsm/gsm_error.h"
 #include "smskit/gsm/sms_commands.h"
 #include "smskit/gsm/tpdu_types.h"
+#include "smskit/platform/finally.h"
 #include "smskit/platform/format.h"
 
 namespace smskit {
 namespace {
-
-// Runs `f` when the scope ends, also by an exception.
-template <class F>
-class TFinally {
- public:
-  explicit TFinally(F f) : f_(std::move(f)) {}
-  ~TFinally() { f_(); }
-  TFinally(const TFinally&) = delete;
-  TFinally& operator=(const TFinally&) = delete;
-
- private:
-  F f_;
-};
 
 // A storage name the device can take as a parameter: "SM", "ME", "MT", ... with or without quotes.
 bool IsStorageName(const std::string& s) {
