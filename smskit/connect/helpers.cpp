@@ -147,8 +147,7 @@ TDateTime NowUTC() {
   std::time_t secs = tv.tv_sec;
   std::tm tm{};
   gmtime_r(&secs, &tm);
-  return EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) +
-         EncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(tv.tv_usec / 1000));
+  return TmToDateTime(tm, static_cast<int>(tv.tv_usec / 1000));
 }
 
 std::string StreamReadString(TStream& stream) {

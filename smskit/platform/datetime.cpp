@@ -146,14 +146,17 @@ std::int64_t DateTimeToUnix(TDateTime dt) {
   return std::llround((dt - UnixDateDelta) * static_cast<double>(SecsPerDay));
 }
 
+TDateTime TmToDateTime(const std::tm& tm, int msec) {
+  return EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) + EncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec, msec);
+}
+
 TDateTime Now() {
   timeval tv{};
   gettimeofday(&tv, nullptr);
   std::time_t secs = tv.tv_sec;
   std::tm local{};
   localtime_r(&secs, &local);
-  return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
-         EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(tv.tv_usec / 1000));
+  return TmToDateTime(local, static_cast<int>(tv.tv_usec / 1000));
 }
 
 TDateTime Date() { return std::floor(Now()); }

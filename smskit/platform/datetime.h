@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace smskit {
@@ -39,6 +40,10 @@ TDateTime MSecsToDateTime(std::int64_t ms);
 
 TDateTime UnixToDateTime(std::int64_t seconds);
 std::int64_t DateTimeToUnix(TDateTime dt);
+
+// The calendar fields of `tm` (as gmtime_r/localtime_r fill them) plus `msec` milliseconds; raises
+// EConvertError for a field out of range.
+TDateTime TmToDateTime(const std::tm& tm, int msec = 0);
 
 // The current local date-time, and today's date (time 0).
 TDateTime Now();
