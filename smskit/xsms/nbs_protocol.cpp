@@ -141,19 +141,9 @@ TSMSProtocolInsertStatus TNBS::InsertFragment(std::string_view fragment) {
   if (!s.empty()) s.remove_prefix(1);
   const std::string_view payload = s;
 
-  if (GetStatus() != smspsEmpty) {
-    if (destination != GetDestinationAddress() || source != GetSourceAddress() || reference != GetReference() ||
-        count != GetFragmentCount())
-      return smsprFragmentDoesNotFit;
-    CheckFragmentNumber(number, count);
-    const TSMSFragment& slot = Slot(number);
-    if (slot.Tag != 0 && PayloadOf(slot) != payload) return smsprFragmentDifferentData;
-  } else {
-    CheckFragmentNumber(number, count);
-    AssignPorts(static_cast<std::uint16_t>(destination), static_cast<std::uint16_t>(source));
-    AssignReference(reference);
-    StartMessage(count);
-  }
+  if (const TSMSProtocolInsertStatus match = MatchFragment(destination, source, reference, number, count, payload);
+      match != smsprOK)
+    return match;
   otherHeader_ = other;
   if (GetStatus() == smspsOK) return smsprOK;
   StoreFragment(number, fragment, static_cast<int>(fragment.size() - payload.size()));

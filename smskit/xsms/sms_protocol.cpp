@@ -163,6 +163,24 @@ void TSMSProtocol2::SetDestinationAddress(std::uint16_t value) {
   EncodeFragments();
 }
 
+TSMSProtocolInsertStatus TSMSProtocol2::MatchFragment(int destination, int source, int reference, int number,
+                                                       int count, std::string_view payload) {
+  if (GetStatus() != smspsEmpty) {
+    if (destination != GetDestinationAddress() || source != GetSourceAddress() || reference != GetReference() ||
+        count != GetFragmentCount())
+      return smsprFragmentDoesNotFit;
+    CheckFragmentNumber(number, count);
+    const TSMSFragment& slot = Slot(number);
+    if (slot.Tag != 0 && PayloadOf(slot) != payload) return smsprFragmentDifferentData;
+  } else {
+    CheckFragmentNumber(number, count);
+    AssignPorts(static_cast<std::uint16_t>(destination), static_cast<std::uint16_t>(source));
+    AssignReference(reference);
+    StartMessage(count);
+  }
+  return smsprOK;
+}
+
 void TSMSProtocol2::SetOptions(TSMSProtocolOptionsSet value) {
   if (options_ == value) return;
   options_ = value;

@@ -172,6 +172,12 @@ class TSMSProtocol2 : public TSMSProtocol {
     destinationAddress_ = destination;
     sourceAddress_ = source;
   }
+  // Common step of InsertFragment after a header with ports, reference and numbering: a fragment
+  // of the message under way must match its ports, reference and count (smsprFragmentDoesNotFit)
+  // and the payload of its slot when that is held already (smsprFragmentDifferentData); the first
+  // fragment starts the message with its values. Raises EListError unless 1 <= number <= count.
+  TSMSProtocolInsertStatus MatchFragment(int destination, int source, int reference, int number, int count,
+                                         std::string_view payload);
 
  private:
   std::uint16_t sourceAddress_ = 0;

@@ -270,19 +270,9 @@ TSMSProtocolInsertStatus TUDHProtocol::InsertFragment(std::string_view fragment)
     }
   }
 
-  if (GetStatus() != smspsEmpty) {
-    if (destination != GetDestinationAddress() || source != GetSourceAddress() || reference != GetReference() ||
-        count != GetFragmentCount())
-      return smsprFragmentDoesNotFit;
-    CheckFragmentNumber(number, count);
-    const TSMSFragment& slot = Slot(number);
-    if (slot.Tag != 0 && PayloadOf(slot) != payload) return smsprFragmentDifferentData;
-  } else {
-    CheckFragmentNumber(number, count);
-    AssignPorts(static_cast<std::uint16_t>(destination), static_cast<std::uint16_t>(source));
-    AssignReference(reference);
-    StartMessage(count);
-  }
+  if (const TSMSProtocolInsertStatus match = MatchFragment(destination, source, reference, number, count, payload);
+      match != smsprOK)
+    return match;
   if (GetStatus() == smspsOK) return smsprOK;
 
   ++encodingLock_;
