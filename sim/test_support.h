@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,12 +35,20 @@ class TScratchDir {
 
   const std::filesystem::path& Path() const { return Dir; }
   std::string String() const { return Dir.string(); }
+  // The path of the file `name` inside the directory, as text.
+  std::string File(const std::string& name) const { return (Dir / name).string(); }
   // The path of `name` inside the directory.
   std::filesystem::path operator/(const std::filesystem::path& name) const { return Dir / name; }
 
  private:
   std::filesystem::path Dir;
 };
+
+// All that the file at `path` holds; "" when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // Generous: a run under the sanitizers on a loaded machine must not trip it.
 inline constexpr std::chrono::milliseconds kPumpDeadline{20000};

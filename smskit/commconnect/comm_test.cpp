@@ -67,12 +67,7 @@ class CommTest : public ::testing::Test {
   }
   void TearDown() override { Port.Close(); }
   fs::path LockFile() const { return LockDir / ("LCK.." + fs::path(Far.Pty.GetDevicePath()).filename().string()); }
-  std::string LockText() const {
-    std::ifstream in(LockFile());
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string LockText() const { return test::ReadFile(LockFile()); }
   speed_t DeviceSpeed() {
     termios t{};
     EXPECT_EQ(::tcgetattr(Port.GethCommDev(), &t), 0);

@@ -20,12 +20,6 @@ namespace fs = std::filesystem;
 class LockFileTest : public ::testing::Test {
  protected:
 
-  std::string Read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   void Write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
 
   test::TScratchDir dir_{"smskit-lock"};
@@ -58,7 +52,7 @@ TEST_F(LockFileTest, LockHoldsOurPidWithMode0644AndIsReleased) {
   AcquireLock("/dev/ttyUSB0", dir_.String());
   ::umask(old);
   const fs::path lock = dir_ / "LCK..ttyUSB0";
-  EXPECT_EQ(Read(lock), LockFileText(::getpid()));
+  EXPECT_EQ(test::ReadFile(lock), LockFileText(::getpid()));
   struct stat st {};
   ASSERT_EQ(::stat(lock.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
@@ -77,13 +71,13 @@ TEST_F(LockFileTest, LockOfALivingProcessRefusesAndStays) {
   } catch (const EComError& e) {
     EXPECT_STREQ(e.what(), "Device \"/dev/ttyS3\" is locked");
   }
-  EXPECT_EQ(Read(dir_ / "LCK..ttyS3"), LockFileText(::getpid()));
+  EXPECT_EQ(test::ReadFile(dir_ / "LCK..ttyS3"), LockFileText(::getpid()));
 
   // Another living process (init) holds this one: we may neither take nor remove it.
   Write(dir_ / "LCK..ttyS4", LockFileText(1));
   EXPECT_THROW(AcquireLock("ttyS4", dir_.String()), EComError);
   ReleaseLock("ttyS4", dir_.String());
-  EXPECT_EQ(Read(dir_ / "LCK..ttyS4"), LockFileText(1));
+  EXPECT_EQ(test::ReadFile(dir_ / "LCK..ttyS4"), LockFileText(1));
 }
 
 TEST_F(LockFileTest, StaleLockIsReplaced) {
@@ -92,7 +86,7 @@ TEST_F(LockFileTest, StaleLockIsReplaced) {
     SCOPED_TRACE(text);
     Write(dir_ / "LCK..ttyACM0", text);
     AcquireLock("/dev/ttyACM0", dir_.String());
-    EXPECT_EQ(Read(dir_ / "LCK..ttyACM0"), LockFileText(::getpid()));
+    EXPECT_EQ(test::ReadFile(dir_ / "LCK..ttyACM0"), LockFileText(::getpid()));
     ReleaseLock("/dev/ttyACM0", dir_.String());
   }
 }
@@ -103,14 +97,14 @@ TEST_F(LockFileTest, SymbolicLinkAtTheLockNameIsNotFollowed) {
   fs::create_symlink(target, dir_ / "LCK..ttyS5");
   EXPECT_THROW(AcquireLock("/dev/ttyS5", dir_.String()), Exception);
   ReleaseLock("/dev/ttyS5", dir_.String());
-  EXPECT_EQ(Read(target), "keep me\n");
+  EXPECT_EQ(test::ReadFile(target), "keep me\n");
   EXPECT_TRUE(fs::is_symlink(dir_ / "LCK..ttyS5"));
 }
 
 TEST_F(LockFileTest, MissingDirectoriesAreCreated) {
   const fs::path nested = dir_ / "a" / "b";
   AcquireLock("/dev/ttyS6", nested.string());
-  EXPECT_EQ(Read(nested / "LCK..ttyS6"), LockFileText(::getpid()));
+  EXPECT_EQ(test::ReadFile(nested / "LCK..ttyS6"), LockFileText(::getpid()));
 }
 
 TEST_F(LockFileTest, UnwritableDirectoryIsNamedWithTheSettingThatMovesIt) {

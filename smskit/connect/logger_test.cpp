@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/test_support.h"
 #include "smskit/platform/file_stream.h"
 
 namespace smskit {
@@ -51,29 +52,7 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string tmpl = (fs::temp_directory_path() / "smskit-logger-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::ReadFile;
 
 TEST(StreamLoggerTest, WorkedExampleByteForByte) {
   TMemoryLogger logger;
@@ -295,7 +274,7 @@ TEST(FileLoggerTest, IsOnTheCommunicationPage) {
 }
 
 TEST(FileLoggerTest, AutoOpenAppendsEachChunkAndClosesTheFileBetween) {
-  ScratchDir dir;
+  test::TScratchDir dir;
   const std::string file = dir.File("traffic.log");
   TFileLogger logger;
   logger.SetLogFile(file);
@@ -324,7 +303,7 @@ TEST(FileLoggerTest, AutoOpenAppendsEachChunkAndClosesTheFileBetween) {
 }
 
 TEST(FileLoggerTest, OpeningAnExistingFileAppends) {
-  ScratchDir dir;
+  test::TScratchDir dir;
   const std::string file = dir.File("old.log");
   std::ofstream(file, std::ios::binary) << "earlier session\n";
   TFileLogger logger;
@@ -336,7 +315,7 @@ TEST(FileLoggerTest, OpeningAnExistingFileAppends) {
 }
 
 TEST(FileLoggerTest, OtherWritersAreDeniedWhileOpenButReadersAreNot) {
-  ScratchDir dir;
+  test::TScratchDir dir;
   const std::string file = dir.File("shared.log");
   TFileLogger first;
   first.SetLogFile(file);
@@ -361,7 +340,7 @@ TEST(FileLoggerTest, OtherWritersAreDeniedWhileOpenButReadersAreNot) {
 }
 
 TEST(FileLoggerTest, TheDesignEnvironmentTouchesNoFile) {
-  ScratchDir dir;
+  test::TScratchDir dir;
   const std::string file = dir.File("design.log");
   TFileLogger logger;
   logger.SetDesigning(true);
@@ -375,7 +354,7 @@ TEST(FileLoggerTest, TheDesignEnvironmentTouchesNoFile) {
 }
 
 TEST(FileLoggerTest, AFileThatCannotBeCreatedFailsTheLog) {
-  ScratchDir dir;
+  test::TScratchDir dir;
   TFileLogger logger;
   logger.SetLogFile(dir.File("missing/dir/x.log"));
   logger.SetAutoOpen(true);
@@ -386,7 +365,7 @@ TEST(FileLoggerTest, AFileThatCannotBeCreatedFailsTheLog) {
 }
 
 TEST(FileLoggerTest, ChangingTheFileOfAnActiveLoggerMovesToTheNewFile) {
-  ScratchDir dir;
+  test::TScratchDir dir;
   const std::string a = dir.File("a.log"), b = dir.File("b.log");
   TFileLogger logger;
   logger.SetLogFile(a);
@@ -419,7 +398,7 @@ TEST(FileLoggerTest, ChangingTheFileOfAnActiveLoggerMovesToTheNewFile) {
 // Several threads log through one logger that opens and closes its file for every chunk;
 // every line must come out whole, with its own header and only its own thread's bytes.
 TEST(FileLoggerTest, ConcurrentChunksNeverInterleaveWithinALine) {
-  ScratchDir dir;
+  test::TScratchDir dir;
   const std::string file = dir.File("threads.log");
   TFileLogger logger;
   logger.SetLogFile(file);

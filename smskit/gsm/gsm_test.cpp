@@ -61,10 +61,7 @@ class GSMSession : public test::TGSMSessionTest {
   }
   Lines Log() const { return Sim->GetLog(); }
   // Everything the port's log file holds.
-  std::string PortLog() const {
-    std::ifstream in(TempDir / "port.log", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string PortLog() const { return test::ReadFile(TempDir / "port.log"); }
 
   TFileLogger Logger;
 };

@@ -18,10 +18,6 @@ namespace {
 class FileStreamTest : public ::testing::Test {
  protected:
   std::string Path(const char* name) const { return (dir_ / name).string(); }
-  static std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
 
   test::TScratchDir dir_{"smskit-fs"};
 };
@@ -45,7 +41,7 @@ TEST_F(FileStreamTest, CreateWriteReopenAndAppend) {
     EXPECT_EQ(std::string(buf, 6), "first\n");
     s.SetSize(3);
   }
-  EXPECT_EQ(Contents(path), "fir");
+  EXPECT_EQ(test::ReadFile(path), "fir");
   {
     TFileStream s(path, fmOpenRead);
     char buf[8];
@@ -57,7 +53,7 @@ TEST_F(FileStreamTest, CreateWriteReopenAndAppend) {
   {
     TFileStream s(path, fmCreate);  // empties an existing file
   }
-  EXPECT_EQ(Contents(path), "");
+  EXPECT_EQ(test::ReadFile(path), "");
 }
 
 TEST_F(FileStreamTest, OpenOrCreateKeepsAnExistingFile) {
@@ -70,7 +66,7 @@ TEST_F(FileStreamTest, OpenOrCreateKeepsAnExistingFile) {
     TFileStream s(path, fmOpenReadWrite | fmOpenOrCreate);
     EXPECT_EQ(s.GetSize(), 3);
   }
-  EXPECT_EQ(Contents(path), "abc");
+  EXPECT_EQ(test::ReadFile(path), "abc");
 }
 
 TEST_F(FileStreamTest, ShareModesKeepASecondWriterOut) {
@@ -111,7 +107,7 @@ TEST_F(FileStreamTest, ARefusedCreateLeavesTheWritersFileAlone) {
   TFileStream writer(path, fmCreate | fmShareDenyWrite);
   writer.WriteBuffer("keep", 4);
   EXPECT_THROW(TFileStream(path, fmCreate | fmShareDenyWrite), EFCreateError);
-  EXPECT_EQ(Contents(path), "keep");
+  EXPECT_EQ(test::ReadFile(path), "keep");
 }
 
 TEST_F(FileStreamTest, ErrorsNameTheFileAndTheReason) {

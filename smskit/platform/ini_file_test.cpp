@@ -23,12 +23,6 @@ class IniFileTest : public ::testing::Test {
  protected:
 
   std::string Path(const std::string& name) const { return (dir / name).string(); }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   static void Spill(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
   }
@@ -56,7 +50,7 @@ TEST_F(IniFileTest, RoundTripThroughTheFile) {
     EXPECT_FALSE(fs::exists(file));                   // nothing touches the file before UpdateFile
     ini.UpdateFile();
   }
-  EXPECT_EQ(Slurp(file),
+  EXPECT_EQ(test::ReadFile(file),
             "[Port]\nDevice=/dev/ttyS1\nBaud=115200\nLock=1\n\n"
             "[Centre]\nHost=smsc.example.net\nRetries=-3\n");
 
@@ -190,7 +184,7 @@ TEST_F(IniFileTest, UpdateFileReplacesTheFileWhole) {
   TMemIniFile ini(file);
   ini.WriteString("Old", "b", "2");
   ini.UpdateFile();
-  EXPECT_EQ(Slurp(file), "[Old]\na=1\nb=2\n");
+  EXPECT_EQ(test::ReadFile(file), "[Old]\na=1\nb=2\n");
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -202,7 +196,7 @@ TEST_F(IniFileTest, UpdateFileReplacesTheFileWhole) {
   viaLink.WriteString("Old", "c", "3");
   viaLink.UpdateFile();
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(Slurp(file), "[Old]\na=1\nb=2\nc=3\n");
+  EXPECT_EQ(test::ReadFile(file), "[Old]\na=1\nb=2\nc=3\n");
   EXPECT_EQ(Files(), (Keys{"keep.ini", "link.ini"}));
 }
 
@@ -224,7 +218,7 @@ TEST_F(IniFileTest, RenameWithAndWithoutReload) {
   EXPECT_EQ(ini.GetFileName(), Path("c.ini"));
   EXPECT_EQ(ini.ReadString("A", "x", ""), "1");
   ini.UpdateFile();
-  EXPECT_EQ(Slurp(Path("c.ini")), "[A]\nx=1\n");
+  EXPECT_EQ(test::ReadFile(Path("c.ini")), "[A]\nx=1\n");
   ini.Rename(Path("b.ini"), true);
   EXPECT_EQ(ini.ReadSections(), (Keys{"B"}));
   ini.Rename(Path("missing.ini"), true);

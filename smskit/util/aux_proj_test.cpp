@@ -20,12 +20,6 @@ using Words = std::vector<std::string>;
 class AuxProjTest : public ::testing::Test {
  protected:
   void TearDown() override { CmdLine::UseProcessCmdLine(); }
-  static std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   // Quotes a path for a command line.
   static std::string Q(const fs::path& p) { return "\"" + p.string() + "\""; }
 
@@ -104,7 +98,7 @@ TEST_F(AuxProjTest, RunsTheProgramAndWaitsForIt) {
   // No shell reads the text: its metacharacters reach the program as they stand.
   fs::path out = dir / "args";
   ExecAndWait("sh -c \"printf '%s|' \\\"$@\\\" > " + out.string() + "\" sh \"a b\" ;x $HOME `id` *");
-  EXPECT_EQ(Slurp(out), "a b|;x|$HOME|`id`|*|");
+  EXPECT_EQ(test::ReadFile(out), "a b|;x|$HOME|`id`|*|");
 }
 
 TEST_F(AuxProjTest, TheChildHasTheCallersEnvironmentAndDirectory) {
@@ -119,7 +113,7 @@ TEST_F(AuxProjTest, TheChildHasTheCallersEnvironmentAndDirectory) {
   } restore;
   fs::current_path(dir.Path());
   ExecAndWait("sh -c \"(echo $SMSKIT_AUX_PROJ_TEST; pwd -P) > env\"");
-  EXPECT_EQ(Slurp(out), "seen\n" + fs::canonical(dir.Path()).string() + "\n");
+  EXPECT_EQ(test::ReadFile(out), "seen\n" + fs::canonical(dir.Path()).string() + "\n");
 }
 
 TEST_F(AuxProjTest, AProgramThatCannotBeStartedRaises) {
@@ -177,9 +171,9 @@ TEST_F(AuxProjTest, SettingsFileIsWrittenBackAtExit) {
     std::exit(Ini().GetFileName() == file.string() && Ini().ReadString("Old", "kept", "") == "1" ? 0 : 1);
   };
   EXPECT_EXIT(child(false), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(Slurp(file), "[Old]\nkept=1\n");
+  EXPECT_EQ(test::ReadFile(file), "[Old]\nkept=1\n");
   EXPECT_EXIT(child(true), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(Slurp(file), "[Old]\nkept=1\n\n[Run]\ndone=yes\n");
+  EXPECT_EQ(test::ReadFile(file), "[Old]\nkept=1\n\n[Run]\ndone=yes\n");
 
   // A process that never uses it leaves no file, not even the default one.
   const fs::path unused = dir / "Unused.ini";
