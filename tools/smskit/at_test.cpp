@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "sim/test_support.h"
 #include "smskit/connect/errors.h"
 #include "tools/smskit/commands.h"
+#include "tools/smskit/tool_test_support.h"
 
 namespace smskit::tool {
 namespace {
@@ -22,9 +18,8 @@ std::string RunAt(std::vector<std::string> args) {
   CLI::App app;
   AddATCommand(app, out);
   args.insert(args.begin(), "at");
-  std::reverse(args.begin(), args.end());  // CLI11 takes them last first
   try {
-    app.parse(args);
+    test::ParseArgs(app, std::move(args));
   } catch (const EGSMError& e) {
     return std::string("error: ") + e.what();
   }
@@ -37,12 +32,11 @@ TEST(ATCommandTool, PrintsTheSimulatorsAnswers) {
 }
 
 TEST(ATCommandTool, TheLogHoldsNoPIN) {
-  const std::string file = (std::filesystem::temp_directory_path() / ("smskit-at-" + std::to_string(::getpid()) + ".log")).string();
+  const smskit::test::TScratchDir dir("smskit-at");
+  const std::string file = dir.File("at.log");
   EXPECT_EQ(RunAt({"--sim", "--model", "M35", "--pin", "97531", "--log", file, "AT+CPIN?"}),
             "AT+CPIN?\n  +CPIN: READY\n  result 0\n");
-  std::ifstream in(file, std::ios::binary);
-  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::filesystem::remove(file);
+  const std::string log = smskit::test::ReadFile(file);
   EXPECT_NE(log.find("2A 2A 2A 2A"), std::string::npos) << log;  // AT+CPIN=**** went out and came back
   EXPECT_EQ(log.find("39 37 35 33 31"), std::string::npos) << log;
   EXPECT_EQ(log.find("97531"), std::string::npos) << log;

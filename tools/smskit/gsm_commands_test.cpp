@@ -1,13 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -17,13 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/modem_sim.h"
+#include "sim/test_support.h"
 #include "smskit/connect/errors.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/util/unicode.h"
 #include "smskit/xsms/text_submits.h"
 #include "tools/smskit/commands.h"
-
-extern char** environ;
+#include "tools/smskit/tool_test_support.h"
 
 namespace smskit::tool {
 namespace {
@@ -31,37 +25,25 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kTool = std::string(SMSKIT_BINARY_DIR) + "/tools/smskit/smskit";
-
-struct TempDir {
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "smskit-gsmtool-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    Path = pattern;
-  }
-  ~TempDir() { fs::remove_all(Path); }
-  std::string Path;
-};
 
 // Runs one command of the tool in this process; what it printed.
 std::string RunTool(std::vector<std::string> args) {
   std::ostringstream out;
   CLI::App app;
   AddGSMCommands(app, out);
-  std::reverse(args.begin(), args.end());  // CLI11 takes them last first
-  app.parse(args);
+  test::ParseArgs(app, std::move(args));
   return out.str();
 }
 
 class GSMToolOnSimulator : public ::testing::Test {
  protected:
   std::vector<std::string> On(std::vector<std::string> args, bool textMode = false) {
-    args.insert(args.end(), {"--device", Sim.GetDevicePath(), "--lock-dir", Locks.Path});
+    args.insert(args.end(), {"--device", Sim.GetDevicePath(), "--lock-dir", Locks.String()});
     if (textMode) args.push_back("--text-mode");
     return args;
   }
   TModemSimulator Sim;
-  TempDir Locks;
+  smskit::test::TScratchDir Locks;
 };
 
 TEST_F(GSMToolOnSimulator, SendListReadDelete) {
@@ -116,104 +98,6 @@ TEST_F(GSMToolOnSimulator, InfoAndUsage) {
 
 // ---- the tool as a process
 
-// A child process whose standard output the test reads line by line.
-class Child {
- public:
-  // With `input`, the child's standard input is a pipe that Write feeds; else /dev/null.
-  explicit Child(std::vector<std::string> args, bool input = false) {
-    int out[2];
-    int in[2] = {-1, -1};
-    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    if (input && ::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    if (input)
-      posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    else
-      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    args.insert(args.begin(), kTool);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&Pid, kTool.c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    ::close(out[1]);
-    Out = out[0];
-    if (input) {
-      ::close(in[0]);
-      In = in[1];
-    }
-    if (rc != 0) throw std::runtime_error("posix_spawn");
-  }
-  ~Child() {
-    if (Pid > 0) {
-      ::kill(Pid, SIGKILL);
-      ::waitpid(Pid, nullptr, 0);
-    }
-    ::close(Out);
-    if (In >= 0) ::close(In);
-  }
-  void Write(const std::string& text) {
-    if (::write(In, text.data(), text.size()) != static_cast<ssize_t>(text.size())) throw std::runtime_error("write");
-  }
-  // The first whole line that holds `needle` (the lines before it are kept in All), or "".
-  std::string LineWith(const std::string& needle) {
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    for (;;) {
-      for (std::size_t eol; (eol = Pending.find('\n')) != std::string::npos;) {
-        std::string line = Pending.substr(0, eol);
-        Pending.erase(0, eol + 1);
-        All += line + "\n";
-        if (line.find(needle) != std::string::npos) return line;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return {};
-      pollfd p{Out, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
-      char buf[4096];
-      const ssize_t n = ::read(Out, buf, sizeof buf);
-      if (n <= 0) return {};
-      Pending.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-  // Sends `signal` and returns the exit status (-1 when it did not exit normally).
-  int Stop(int signal) {
-    ::kill(Pid, signal);
-    int status = 0;
-    ::waitpid(Pid, &status, 0);
-    Pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  std::string All;
-
- private:
-  pid_t Pid = -1;
-  int Out = -1;
-  int In = -1;
-  std::string Pending;
-};
-
-// Runs the tool to its end; exit status and output.
-std::pair<int, std::string> RunProcess(std::vector<std::string> args) {
-  Child child(std::move(args));
-  child.LineWith("\x01");  // everything, up to its end
-  std::string out = child.All;
-  return {child.Stop(0), out};
-}
-
 bool WaitForIndicationSettings(TModemSimulator& sim) {
   const auto end = std::chrono::steady_clock::now() + 20s;
   for (std::size_t seen = 0;; ++seen) {
@@ -226,8 +110,8 @@ bool WaitForIndicationSettings(TModemSimulator& sim) {
 
 TEST(GSMToolProcess, WatchPrintsEveryEventUntilInterrupted) {
   TModemSimulator sim;
-  TempDir locks;
-  Child watch({"watch", "--json", "--device", sim.GetDevicePath(), "--lock-dir", locks.Path});
+  smskit::test::TScratchDir locks;
+  test::TToolProcess watch({"watch", "--json", "--device", sim.GetDevicePath(), "--lock-dir", locks.String()});
   ASSERT_TRUE(WaitForIndicationSettings(sim));
 
   sim.ReceiveText("+4917", "hi");
@@ -249,27 +133,17 @@ TEST(GSMToolProcess, WatchPrintsEveryEventUntilInterrupted) {
 
 // The parts of a long message, as the network delivers them to the modem (no service centre field).
 std::vector<std::string> DeliveredParts(const std::string& from, const std::string& utf8, int reference) {
-  struct TNoSCA : TGSMLink {
+  static const struct TNoSCA : TGSMLink {
     bool SCAinPDU() const override { return false; }
     std::string GetSCA() const override { return {}; }
   } noSCA;
-  std::vector<std::string> parts;
-  for (const auto& submit : CreateTextSubmits("+100", UTF8ToWide(utf8), reference)) {
-    TSMSDeliver d;
-    d.GSM = &noSCA;
-    d.OA = from;
-    d.DCS = submit->DCS;
-    d.UD = submit->UD;
-    d.SetPDUTypeBit(kBitUDHI, submit->HasUDH());
-    parts.push_back(d.GetPDU());
-  }
-  return parts;
+  return test::DeliveredParts(from, utf8, reference, &noSCA);
 }
 
 TEST(GSMToolProcess, WatchJoinsThePartsOfALongMessage) {
   TModemSimulator sim;
-  TempDir locks;
-  Child watch({"watch", "--json", "--device", sim.GetDevicePath(), "--lock-dir", locks.Path});
+  smskit::test::TScratchDir locks;
+  test::TToolProcess watch({"watch", "--json", "--device", sim.GetDevicePath(), "--lock-dir", locks.String()});
   ASSERT_TRUE(WaitForIndicationSettings(sim));
   std::string text;
   for (int i = 0; text.size() < 400; ++i) text += "part of a long text " + std::to_string(i) + ". ";
@@ -290,8 +164,8 @@ TEST(GSMToolProcess, WatchJoinsThePartsOfALongMessage) {
 
 TEST(GSMToolProcess, WatchReadsAnnouncedMessages) {
   TModemSimulator sim;
-  TempDir locks;
-  Child watch({"watch", "--stored", "--device", sim.GetDevicePath(), "--lock-dir", locks.Path});
+  smskit::test::TScratchDir locks;
+  test::TToolProcess watch({"watch", "--stored", "--device", sim.GetDevicePath(), "--lock-dir", locks.String()});
   ASSERT_TRUE(WaitForIndicationSettings(sim));
   sim.ReceiveText("+4917", "stored one");
   const std::string line = watch.LineWith("new message");
@@ -301,15 +175,15 @@ TEST(GSMToolProcess, WatchReadsAnnouncedMessages) {
 }
 
 TEST(GSMToolProcess, SendAndListThroughTheStandaloneSimulator) {
-  TempDir locks;
-  Child modem({"sim", "modem", "--number", "+15557777"});
+  smskit::test::TScratchDir locks;
+  test::TToolProcess modem({"sim", "modem", "--number", "+15557777"});
   const std::string device = modem.LineWith("device: ");
   ASSERT_FALSE(device.empty()) << modem.All;
   const std::string path = device.substr(device.find(": ") + 2);
 
-  auto [sent, sendOut] = RunProcess({"send", "--device", path, "--lock-dir", locks.Path, "--to", "+15557777", "--text", "hello"});
+  auto [sent, sendOut] = test::RunToolProcess({"send", "--device", path, "--lock-dir", locks.String(), "--to", "+15557777", "--text", "hello"});
   EXPECT_EQ(sent, 0) << sendOut;
-  auto [listed, listOut] = RunProcess({"list", "--device", path, "--lock-dir", locks.Path});
+  auto [listed, listOut] = test::RunToolProcess({"list", "--device", path, "--lock-dir", locks.String()});
   EXPECT_EQ(listed, 0);
   EXPECT_NE(listOut.find("from +15557777"), std::string::npos) << listOut;
   EXPECT_NE(listOut.find(": hello"), std::string::npos) << listOut;
@@ -317,15 +191,15 @@ TEST(GSMToolProcess, SendAndListThroughTheStandaloneSimulator) {
 }
 
 TEST(GSMToolProcess, WatchOnTheStandaloneSimulator) {
-  TempDir locks;
-  Child modem({"sim", "modem", "--number", "+15557777", "--commands"}, true);
+  smskit::test::TScratchDir locks;
+  test::TToolProcess modem({"sim", "modem", "--number", "+15557777", "--commands"}, true);
   const std::string device = modem.LineWith("device: ");
   ASSERT_FALSE(device.empty()) << modem.All;
   const std::string path = device.substr(device.find(": ") + 2);
 
   // Announced: stored by the modem, read by watch.
   {
-    Child watch({"watch", "--json", "--stored", "--device", path, "--lock-dir", locks.Path});
+    test::TToolProcess watch({"watch", "--json", "--stored", "--device", path, "--lock-dir", locks.String()});
     ASSERT_FALSE(modem.LineWith("<- AT+CNMI=2").empty()) << modem.All;
     modem.Write("receive +4917 stored hello\n");
     auto stored = nlohmann::json::parse(watch.LineWith("\"stored\""));
@@ -335,7 +209,7 @@ TEST(GSMToolProcess, WatchOnTheStandaloneSimulator) {
     EXPECT_EQ(watch.Stop(SIGINT), 0);
   }
   // Delivered directly, and the network's other news.
-  Child watch({"watch", "--json", "--device", path, "--lock-dir", locks.Path});
+  test::TToolProcess watch({"watch", "--json", "--device", path, "--lock-dir", locks.String()});
   ASSERT_FALSE(modem.LineWith("<- AT+CNMI=2").empty()) << modem.All;
   modem.Write("receive +4917 direct hello\nregister 5\nbroadcast 50 Storm warning\n");
   EXPECT_EQ(nlohmann::json::parse(watch.LineWith("\"delivered\""))["message"]["text"], "direct hello");

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "sim/hayes_sim.h"
+#include "sim/test_support.h"
 #include "smskit/connect/errors.h"
 #include "tools/smskit/commands.h"
+#include "tools/smskit/tool_test_support.h"
 
 namespace smskit::tool {
 namespace {
@@ -21,9 +22,8 @@ std::string Dial(THayesModemSim& sim, const std::string& lockDir, std::vector<st
   std::vector<std::string> args = {"dial", "--device", sim.GetDevicePath(), "--number", "0123",
                                    "--lock-dir", lockDir, "--pause", "0", "--timeout", "10000"};
   args.insert(args.end(), extra.begin(), extra.end());
-  std::reverse(args.begin(), args.end());  // CLI11 takes them last first
   try {
-    app.parse(args);
+    test::ParseArgs(app, std::move(args));
     return "";
   } catch (const EComError& e) {
     return e.what();
@@ -31,8 +31,7 @@ std::string Dial(THayesModemSim& sim, const std::string& lockDir, std::vector<st
 }
 
 TEST(DialCommand, ReportsEachDialAnswer) {
-  std::string dir = (fs::temp_directory_path() / "smskit-dial-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  smskit::test::TScratchDir dir("smskit-dial");
   THayesModemSim sim;
   const struct {
     const char* answer;
@@ -43,12 +42,11 @@ TEST(DialCommand, ReportsEachDialAnswer) {
                {"NO DIALTONE", "No dial tone"}};
   for (const auto& c : cases) {
     sim.SetDialAnswer(c.answer);
-    EXPECT_EQ(Dial(sim, dir), c.outcome) << c.answer;
+    EXPECT_EQ(Dial(sim, dir.String()), c.outcome) << c.answer;
   }
   EXPECT_EQ(sim.GetCommands().back(), "+++ATH");
-  EXPECT_TRUE(fs::is_empty(dir));
-  EXPECT_THROW(Dial(sim, dir, {"--baud", "12345"}), UsageError);
-  fs::remove_all(dir);
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+  EXPECT_THROW(Dial(sim, dir.String(), {"--baud", "12345"}), UsageError);
 }
 
 }  // namespace

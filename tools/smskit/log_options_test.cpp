@@ -4,45 +4,22 @@
 
 #include <stdlib.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "sim/test_support.h"
+#include "tools/smskit/tool_test_support.h"
 
 namespace smskit::tool {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string tmpl = (fs::temp_directory_path() / "smskit-tool-log-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
+using smskit::test::ReadFile;
 
- private:
-  fs::path path_;
-};
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void Parse(CLI::App& app, std::vector<std::string> args) {
-  std::reverse(args.begin(), args.end());  // CLI11 takes them last first
-  app.parse(args);
-}
+using test::ParseArgs;
 
 constexpr char kTraffic[] = "\r\nCOM-01)41 54 0D \r\nCOM-02)4F 4B ";
 
@@ -55,7 +32,7 @@ TEST(ToolLogTest, NoSwitchesNoLogger) {
   CLI::App app;
   TToolLog log;
   log.AddOptions(app);
-  Parse(app, {});
+  ParseArgs(app, {});
   EXPECT_EQ(log.Logger(), nullptr);
 }
 
@@ -67,7 +44,7 @@ TEST(ToolLogTest, LogFileAndTraceCarryTheSameText) {
   };
   for (const Case& tc : {Case{"file", true, false}, Case{"trace", false, true}, Case{"both", true, true}}) {
     SCOPED_TRACE(tc.name);
-    ScratchDir dir;
+    smskit::test::TScratchDir dir;
     const std::string file = dir.File("session.log");
     std::vector<std::string> args;
     if (tc.file) args.insert(args.end(), {"--log", file});
@@ -77,7 +54,7 @@ TEST(ToolLogTest, LogFileAndTraceCarryTheSameText) {
     {
       TToolLog log;
       log.AddOptions(app);
-      Parse(app, args);
+      ParseArgs(app, args);
       ASSERT_NE(log.Logger(), nullptr);
       EXPECT_EQ(log.Logger(), log.Logger());
       LogTraffic(log.Logger());
@@ -92,12 +69,12 @@ TEST(ToolLogTest, LogFileAndTraceCarryTheSameText) {
 }
 
 TEST(ToolLogTest, TheLogFileIsHeldWhileTheCommandRuns) {
-  ScratchDir dir;
+  smskit::test::TScratchDir dir;
   const std::string file = dir.File("held.log");
   CLI::App app;
   TToolLog log;
   log.AddOptions(app);
-  Parse(app, {"--log", file});
+  ParseArgs(app, {"--log", file});
   ASSERT_NE(log.Logger(), nullptr);
   TFileLogger other;
   other.SetLogFile(file);

@@ -15,19 +15,7 @@
 namespace smskit::tool {
 namespace {
 
-// The SMS-DELIVER PDUs the receiver of `text` gets from `from`.
-std::vector<std::string> Delivered(const std::string& from, const std::string& utf8, int reference) {
-  std::vector<std::string> pdus;
-  for (const auto& submit : CreateTextSubmits("+100", UTF8ToWide(utf8), reference)) {
-    TSMSDeliver d;
-    d.OA = from;
-    d.DCS = submit->DCS;
-    d.UD = submit->UD;
-    d.SetPDUTypeBit(kBitUDHI, submit->HasUDH());
-    pdus.push_back(d.GetPDU());
-  }
-  return pdus;
-}
+using test::DeliveredParts;
 
 TEST(PduSplit, PrintsPartsWithTheirLengths) {
   const Json j = SplitText("+4917012345", std::string(400, 'a'), 0x5A, false);
@@ -47,12 +35,12 @@ TEST(PduSplit, PrintsPartsWithTheirLengths) {
 
 TEST(PduJoin, JoinsInterleavedMessagesAndReportsTheRest) {
   const std::string longText = "Zażółć gęślą jaźń " + std::string(100, 'x') + " 😀";
-  std::vector<std::string> a = Delivered("+111", longText, 7);
-  std::vector<std::string> b = Delivered("+222", std::string(200, 'b'), 7);
+  std::vector<std::string> a = DeliveredParts("+111", longText, 7);
+  std::vector<std::string> b = DeliveredParts("+222", std::string(200, 'b'), 7);
   ASSERT_EQ(a.size(), 2u);
   ASSERT_EQ(b.size(), 2u);
-  std::vector<std::string> c = Delivered("+333", std::string(300, 'c'), 9);
-  const std::string plain = Delivered("+444", "no header", 0)[0];
+  std::vector<std::string> c = DeliveredParts("+333", std::string(300, 'c'), 9);
+  const std::string plain = DeliveredParts("+444", "no header", 0)[0];
   // Interleaved, reversed, one message incomplete, one PDU without a protocol.
   const Json j = JoinPDUs({b[1], a[1], plain, c[0], a[0], b[0]}, false);
   ASSERT_EQ(j["messages"].size(), 2u);
@@ -102,7 +90,7 @@ TEST(PduSplitTool, SplitsAndJoinsFromTheCommandLine) {
   EXPECT_EQ(split.substr(0, 38), "0041000A9194711032540000A00500035A0301");
 
   std::string args = "pdu join";
-  for (const std::string& pdu : Delivered("+111", "hello " + std::string(200, 'x'), 3)) args += " " + pdu;
+  for (const std::string& pdu : DeliveredParts("+111", "hello " + std::string(200, 'x'), 3)) args += " " + pdu;
   const std::string join = RunTool(args, status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(join.find("TUDHProtocol from +111 reference 3"), std::string::npos) << join;
