@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,13 @@ class TScratchDir {
  private:
   std::filesystem::path Dir;
 };
+
+// The octets as a byte string.
+inline std::string Bytes(std::initializer_list<int> octets) {
+  std::string s;
+  for (int o : octets) s += static_cast<char>(o);
+  return s;
+}
 
 // All that the file at `path` holds; "" when it cannot be read.
 inline std::string ReadFile(const std::filesystem::path& path) {

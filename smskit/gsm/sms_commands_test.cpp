@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/test_gsm_link.h"
 #include "smskit/connect/errors.h"
 #include "smskit/platform/string_list.h"
 
@@ -10,19 +11,8 @@ namespace {
 
 using namespace std::string_literals;
 
-struct FakeGSM : TGSMLink {
-  explicit FakeGSM(bool scaInPDU) : scaInPDU_(scaInPDU) {}
-  bool SCAinPDU() const override { return scaInPDU_; }
-  std::string GetSCA() const override { return {}; }
-  bool scaInPDU_;
-};
-
-TSMSSubmit HelloSubmit() {
-  TSMSSubmit sms;
-  sms.DA = "+15551234567";
-  sms.UD = ISOtoSMS("hellohello");
-  return sms;
-}
+using test::HelloSubmit;
+using test::TFakeGSMLink;
 
 TEST(SMSCommands, PDUSendLengthPerModel) {
   // With the service-centre field (the empty one) on models that take it, without it on the others.
@@ -39,7 +29,7 @@ TEST(SMSCommands, PDUSendLengthPerModel) {
       {eqNokia9110, "AT+CMGS=164>" + tpdu},
   };
   for (const Case& c : cases) {
-    FakeGSM link(GSMEquipmentInfo(c.eq).SCAinPDU);
+    TFakeGSMLink link(GSMEquipmentInfo(c.eq).SCAinPDU);
     TSMSSubmit sms = HelloSubmit();
     sms.GSM = &link;
     EXPECT_EQ(PDUSubmitCommand(c.eq, sms.GetPDU()), c.command) << GSMEquipmentShortName[c.eq];

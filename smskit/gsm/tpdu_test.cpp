@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/test_gsm_link.h"
 #include "smskit/connect/errors.h"
 #include "smskit/connect/helpers.h"
 #include "smskit/gsm/tpdu_types.h"
@@ -12,15 +13,8 @@ namespace {
 
 using namespace std::string_literals;
 
-struct FakeGSM : TGSMLink {
-  FakeGSM(bool scaInPDU, std::string sca) : scaInPDU_(scaInPDU), sca_(std::move(sca)) {}
-  bool SCAinPDU() const override { return scaInPDU_; }
-  std::string GetSCA() const override { return sca_; }
-  bool scaInPDU_;
-  std::string sca_;
-};
-
-TDateTime At(int y, int mo, int d, int h, int mi, int s) { return EncodeDateTime(y, mo, d, h, mi, s, 0); }
+using test::At;
+using test::TFakeGSMLink;
 
 TEST(Address, EncodeODA) {
   struct Case {
@@ -80,7 +74,7 @@ TEST(Address, DecodeODAOfAFieldPastTheEndIsAnError) {
 }
 
 TEST(Address, DecodeSCA) {
-  FakeGSM gsm(true, "+4912345");
+  TFakeGSMLink gsm(true, "+4912345");
   TSMSDeliver sms;
   std::string pdu = Hex2Bin("07915155001032F4");
   std::size_t pos = 1;
@@ -337,7 +331,7 @@ TEST(CreateSMS, DecodesTheReferenceDeliver) {
 }
 
 TEST(CreateSMS, LinkedDriverDecidesTheSCAField) {
-  FakeGSM noSCA(false, "+4917000");
+  TFakeGSMLink noSCA(false, "+4917000");
   // Without the SCA field the PDU begins with the first octet; SCA comes from the driver.
   std::string tpdu = std::string(kDeliverHello).substr(16);
   auto sms = CreateSMS(&noSCA, tpdu, true);
@@ -349,7 +343,7 @@ TEST(CreateSMS, LinkedDriverDecidesTheSCAField) {
   EXPECT_EQ(d->UD, "hellohello");
 
   // With the field, the PDU's own SCA wins; an empty one gives the driver's.
-  FakeGSM withSCA(true, "+4917000");
+  TFakeGSMLink withSCA(true, "+4917000");
   sms = CreateSMS(&withSCA, kDeliverHello, true);
   EXPECT_EQ(sms->SCA, "+15550001234");
   sms = CreateSMS(&withSCA, "00" + tpdu, true);

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "sim/test_gsm_link.h"
 #include "smskit/connect/errors.h"
 #include "smskit/connect/helpers.h"
 #include "smskit/platform/exceptions.h"
@@ -16,21 +17,9 @@ namespace {
 
 using namespace std::string_literals;
 
-struct FakeGSM : TGSMLink {
-  explicit FakeGSM(bool scaInPDU) : scaInPDU_(scaInPDU) {}
-  bool SCAinPDU() const override { return scaInPDU_; }
-  std::string GetSCA() const override { return "+4917000"; }
-  bool scaInPDU_;
-};
-
-TDateTime At(int y, int mo, int d, int h, int mi, int s) { return EncodeDateTime(y, mo, d, h, mi, s, 0); }
-
-TSMSSubmit HelloSubmit() {
-  TSMSSubmit sms;
-  sms.DA = "+15551234567";
-  sms.UD = ISOtoSMS("hellohello");
-  return sms;
-}
+using test::At;
+using test::HelloSubmit;
+using test::TFakeGSMLink;
 
 TEST(Submit, Layouts) {
   TSMSSubmit sms = HelloSubmit();
@@ -51,7 +40,7 @@ TEST(Submit, Layouts) {
 }
 
 TEST(Submit, LinkedDriverWithoutSCAField) {
-  FakeGSM wavecom(false);
+  TFakeGSMLink wavecom(false, "+4917000");
   TSMSSubmit sms = HelloSubmit();
   sms.GSM = &wavecom;
   EXPECT_EQ(sms.GetPDU(), "01000B915155214365F700000AE8329BFD4697D9EC37");
@@ -102,7 +91,7 @@ TEST(Deliver, ConcatenatedSevenBitPart) {
 }
 
 TEST(Deliver, LinkedDriverWithoutSCAField) {
-  FakeGSM noSCA(false);
+  TFakeGSMLink noSCA(false, "+4917000");
   TSMSDeliver sms;
   sms.GSM = &noSCA;
   sms.SetPDU("040B915155214365F70000303050417090400AE8329BFD4697D9EC37");
@@ -388,7 +377,7 @@ TEST(Truncation, CreateSMSOnEveryPrefixOfThePDUText) {
 
 TEST(Garbage, RandomPDUsNeverCrash) {
   std::mt19937 rng(1);
-  FakeGSM noSCA(false);
+  TFakeGSMLink noSCA(false, "+4917000");
   for (int i = 0; i < 20000; ++i) {
     std::string pdu(static_cast<std::size_t>(rng() % 60), '\0');
     for (char& c : pdu) c = static_cast<char>(rng() % 4 == 0 ? rng() % 8 : rng());

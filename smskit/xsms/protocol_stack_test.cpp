@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/test_support.h"
 #include "smskit/connect/helpers.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/xsms/nbs_protocol.h"
@@ -17,11 +18,7 @@
 namespace smskit {
 namespace {
 
-std::string Bytes(std::initializer_list<int> octets) {
-  std::string s;
-  for (int o : octets) s += static_cast<char>(o);
-  return s;
-}
+using test::Bytes;
 
 TSMSDeliver Deliver(const std::string& oa, const std::string& ud, bool udh, std::uint8_t dcs = 0x04) {
   TSMSDeliver d;

@@ -6,17 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "sim/test_support.h"
 #include "smskit/connect/errors.h"
 #include "smskit/platform/exceptions.h"
 
 namespace smskit {
 namespace {
 
-std::string Bytes(std::initializer_list<int> octets) {
-  std::string s;
-  for (int o : octets) s += static_cast<char>(o);
-  return s;
-}
+using test::Bytes;
 
 std::string Octets(std::size_t n) {
   std::string s;
@@ -131,19 +128,17 @@ TEST(UDHProtocol, ElementsAreWrittenBeforePayload) {
 
 TEST(UDHProtocol, SettersReencodeOnlyOnChange) {
   TCountingUDH p;
-  p.SetData("x");
-  p.SetReference(1);
-  p.SetDestinationAddress(2);
-  p.SetSourceAddress(3);
-  p.SetOptions({smspoAddressing});
-  p.SetCoding(sdcSeptets);
+  const auto setAll = [&p] {
+    p.SetData("x");
+    p.SetReference(1);
+    p.SetDestinationAddress(2);
+    p.SetSourceAddress(3);
+    p.SetOptions({smspoAddressing});
+    p.SetCoding(sdcSeptets);
+  };
+  setAll();
   EXPECT_EQ(p.encodes, 6);
-  p.SetData("x");
-  p.SetReference(1);
-  p.SetDestinationAddress(2);
-  p.SetSourceAddress(3);
-  p.SetOptions({smspoAddressing});
-  p.SetCoding(sdcSeptets);
+  setAll();  // the same values again
   EXPECT_EQ(p.encodes, 6);
   EXPECT_EQ(p.GetStatus(), smspsOK);
 }

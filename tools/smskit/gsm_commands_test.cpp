@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/modem_sim.h"
+#include "sim/test_gsm_link.h"
 #include "sim/test_support.h"
 #include "smskit/connect/errors.h"
 #include "smskit/gsm/tpdu_types.h"
@@ -133,10 +134,7 @@ TEST(GSMToolProcess, WatchPrintsEveryEventUntilInterrupted) {
 
 // The parts of a long message, as the network delivers them to the modem (no service centre field).
 std::vector<std::string> DeliveredParts(const std::string& from, const std::string& utf8, int reference) {
-  static const struct TNoSCA : TGSMLink {
-    bool SCAinPDU() const override { return false; }
-    std::string GetSCA() const override { return {}; }
-  } noSCA;
+  static const smskit::test::TFakeGSMLink noSCA(false);
   return test::DeliveredParts(from, utf8, reference, &noSCA);
 }
 
