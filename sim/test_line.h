@@ -57,21 +57,10 @@ class TTestLine {
   // Everything received up to and including the first `expected`; what follows stays for the
   // next call. Returns all that arrived (without a match) when the deadline passes.
   std::string ReadUntil(std::string_view expected, std::chrono::milliseconds deadline = kDeadline) {
-    auto end = std::chrono::steady_clock::now() + deadline;
-    for (;;) {
-      auto at = Pending.find(expected);
-      if (at != std::string::npos) {
-        std::string head = Pending.substr(0, at + expected.size());
-        Pending.erase(0, at + expected.size());
-        return head;
-      }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || !Fill(left)) {
-        std::string all;
-        all.swap(Pending);
-        return all;
-      }
-    }
+    return ReadThrough(deadline, [&] {
+      const std::size_t at = Pending.find(expected);
+      return at == std::string::npos ? at : at + expected.size();
+    });
   }
 
   // Whatever arrives within `window` (for asserting that nothing, or only so much, came).
@@ -95,15 +84,23 @@ class TTestLine {
   // Reads through the next final result code (OK, ERROR, +CME ERROR: n, +CMS ERROR: n) or the
   // "> " prompt; what follows it stays for the next call.
   std::string ReadFinal(std::chrono::milliseconds deadline = kDeadline) {
-    auto end = std::chrono::steady_clock::now() + deadline;
+    return ReadThrough(deadline, [this] { return FinalEnd(); });
+  }
+
+ private:
+  // Reads until `end()` finds where the wanted text ends in what has arrived (npos: not yet),
+  // and returns everything through there; all that arrived when the deadline passes first.
+  template <class EndOf>
+  std::string ReadThrough(std::chrono::milliseconds deadline, EndOf end) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
     for (;;) {
-      std::size_t through = FinalEnd();
+      const std::size_t through = end();
       if (through != std::string::npos) {
         std::string head = Pending.substr(0, through);
         Pending.erase(0, through);
         return head;
       }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
       if (left.count() <= 0 || !Fill(left)) {
         std::string all;
         all.swap(Pending);
@@ -111,8 +108,6 @@ class TTestLine {
       }
     }
   }
-
- private:
   // The end of the first final result line or prompt in what has arrived, or npos.
   std::size_t FinalEnd() const {
     std::size_t pos = 0;
