@@ -110,7 +110,12 @@ void TCommHandle::OpenConn() {
   if (IsDesigning()) return;
   if (FhCommDev == -1) ComError2(kOpCreateFile);
   FSettings.MarkParityErrors = FMonitorEvents.Contains(evError);
-  FEventThread = std::make_unique<TCommEventThread>(this, FhCommDev.load(), FMonitorEvents);
+  {
+    // The thread runs from its construction: a handler it calls may Read or Write at once, and
+    // those look at FEventThread under the same lock.
+    TLockGuard hold(FLock);
+    FEventThread = std::make_unique<TCommEventThread>(this, FhCommDev.load(), FMonitorEvents);
+  }
   UpdateCommTimeouts();
   UpdateDCB();
 }
