@@ -24,6 +24,19 @@ std::string JoinBody(const TStrings& answer, int first, int length) {
 
 }  // namespace
 
+bool ReadTextDeliverHeader(TParamReader& p, TSMSDeliver& d, int& length) {
+  p.Skip();  // alpha
+  d.SCTS = TSMS2::DecodeTextStamp(TrimQuotes(p.Next()), d.SCTSTimeZone);
+  if (!p.More()) return false;
+  p.Skip();  // type of address
+  d.PDUType = static_cast<std::uint8_t>(p.NextInt());
+  d.PID = static_cast<std::uint8_t>(p.NextInt());
+  d.DCS = static_cast<std::uint8_t>(p.NextInt());
+  p.Skip(2);  // service centre and its type
+  length = p.NextInt();
+  return true;
+}
+
 bool TextModeBodyIsHex(const TSMS2& sms) { return !Is7Bit(sms.DCS) || sms.HasUDH(); }
 
 void SetTextModeUD(TSMS2& sms, const std::string& body, int length, bool headerKnown) {
@@ -63,17 +76,7 @@ std::unique_ptr<TSMS2> ParseTextCMGR(const TGSMLink* gsm, const TStrings& answer
   if (stat.starts_with("REC ")) {
     auto d = std::make_unique<TSMSDeliver>();
     d->OA = TrimQuotes(address);
-    p.Skip();  // alpha
-    d->SCTS = TSMS2::DecodeTextStamp(TrimQuotes(p.Next()), d->SCTSTimeZone);
-    if (p.More()) {
-      p.Skip();  // type of address
-      d->PDUType = static_cast<std::uint8_t>(p.NextInt());
-      d->PID = static_cast<std::uint8_t>(p.NextInt());
-      d->DCS = static_cast<std::uint8_t>(p.NextInt());
-      p.Skip(2);  // service centre and its type
-      length = p.NextInt();
-      headerKnown = true;
-    }
+    headerKnown = ReadTextDeliverHeader(p, *d, length);
     result = std::move(d);
   } else if (stat.starts_with("STO ")) {
     auto s = std::make_unique<TSMSSubmit>();

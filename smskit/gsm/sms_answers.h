@@ -12,6 +12,8 @@
 
 namespace smskit {
 
+class TParamReader;
+class TSMSDeliver;
 class TStrings;
 
 // The message of an AT+CMGR answer, or null when the answer holds none (fewer than two lines, no
@@ -44,5 +46,11 @@ TSMSList ParseCMGL(const TGSMLink* gsm, std::uint8_t format, const TStrings& ans
 void SetTextModeUD(TSMS2& sms, const std::string& body, int length, bool headerKnown);
 // Whether a text-mode body of the message is hexadecimal text (see SetTextModeUD).
 bool TextModeBodyIsHex(const TSMS2& sms);
+
+// Reads the fields of a text-mode header of a received message that follow <oa>, as the +CMGR
+// answer and the +CMT indication give them (GSM 07.05 §3.4.1, §3.4.3):
+// "[<alpha>],<scts>[,<tooa>,<fo>,<pid>,<dcs>,<sca>,<tosca>,<length>]". True when the fields of
+// AT+CSDH=1 are there; then `length` is <length>. A malformed number raises EConvertError.
+bool ReadTextDeliverHeader(TParamReader& p, TSMSDeliver& d, int& length);
 
 }  // namespace smskit

@@ -148,17 +148,9 @@ TUnsolicitedEvent TUnsolicitedParser::CMT(const std::string& rest) {
   bool headerKnown = false;
   if (format_ == kSMSFormatText) {
     d->OA = TrimQuotes(p.Next());
-    p.Skip();  // alpha
-    d->SCTS = TSMS2::DecodeTextStamp(TrimQuotes(p.Next()), d->SCTSTimeZone);
     expected = 0;
-    if (p.More()) {
-      p.Skip();  // type of address
-      d->PDUType = static_cast<std::uint8_t>(p.NextInt());
-      d->PID = static_cast<std::uint8_t>(p.NextInt());
-      d->DCS = static_cast<std::uint8_t>(p.NextInt());
-      p.Skip(2);  // service centre and its type
-      pendingLength_ = p.NextInt();
-      headerKnown = true;
+    headerKnown = ReadTextDeliverHeader(p, *d, pendingLength_);
+    if (headerKnown) {
       // A hexadecimal body has two digits per octet. No body is longer than a line may be.
       pendingLength_ = std::clamp(pendingLength_, 0, static_cast<int>(kMaxATLine) / 2);
       expected = TextModeBodyIsHex(*d) ? 2 * pendingLength_ : pendingLength_;
