@@ -42,17 +42,9 @@ bool MoreHeader(std::string_view s) { return !s.empty() && s.front() != ' '; }
 
 }  // namespace
 
-void TNBS::SetBinary(bool value) {
-  if (binary_ == value) return;
-  binary_ = value;
-  EncodeFragments();
-}
+void TNBS::SetBinary(bool value) { ChangeAndEncode(binary_, value); }
 
-void TNBS::SetOtherHeader(std::string_view value) {
-  if (otherHeader_ == value) return;
-  otherHeader_ = value;
-  EncodeFragments();
-}
+void TNBS::SetOtherHeader(std::string_view value) { ChangeAndEncode(otherHeader_, value); }
 
 int TNBS::HeaderLength(TSMSProtocolOptionsSet options) const {
   const bool reference = options.Contains(smspoReference);

@@ -31,17 +31,9 @@ std::uint32_t GetLE(std::string_view s, std::size_t pos, int octets) {
 
 }  // namespace
 
-void TSiemensOTA::SetObjectType(std::string_view value) {
-  if (objectType_ == value) return;
-  objectType_ = value;
-  EncodeFragments();
-}
+void TSiemensOTA::SetObjectType(std::string_view value) { ChangeAndEncode(objectType_, value); }
 
-void TSiemensOTA::SetObjectName(std::string_view value) {
-  if (objectName_ == value) return;
-  objectName_ = value;
-  EncodeFragments();
-}
+void TSiemensOTA::SetObjectName(std::string_view value) { ChangeAndEncode(objectName_, value); }
 
 void TSiemensOTA::EncodeFragments() {
   const std::string& data = CurrentData();

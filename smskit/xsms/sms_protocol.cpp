@@ -49,17 +49,9 @@ void TSMSProtocol::SetData(std::string_view value) {
   EncodeFragments();
 }
 
-void TSMSProtocol::SetReference(std::int32_t value) {
-  if (reference_ == value) return;
-  reference_ = value;
-  EncodeFragments();
-}
+void TSMSProtocol::SetReference(std::int32_t value) { ChangeAndEncode(reference_, value); }
 
-void TSMSProtocol::SetCoding(TSMSDataCoding value) {
-  if (coding_ == value) return;
-  coding_ = value;
-  EncodeFragments();
-}
+void TSMSProtocol::SetCoding(TSMSDataCoding value) { ChangeAndEncode(coding_, value); }
 
 void TSMSProtocol::SetStamp() { stamp_ = NowUTC(); }
 
@@ -151,17 +143,9 @@ std::string TSMSProtocol::JoinPayloads() const {
   return data;
 }
 
-void TSMSProtocol2::SetSourceAddress(std::uint16_t value) {
-  if (sourceAddress_ == value) return;
-  sourceAddress_ = value;
-  EncodeFragments();
-}
+void TSMSProtocol2::SetSourceAddress(std::uint16_t value) { ChangeAndEncode(sourceAddress_, value); }
 
-void TSMSProtocol2::SetDestinationAddress(std::uint16_t value) {
-  if (destinationAddress_ == value) return;
-  destinationAddress_ = value;
-  EncodeFragments();
-}
+void TSMSProtocol2::SetDestinationAddress(std::uint16_t value) { ChangeAndEncode(destinationAddress_, value); }
 
 TSMSProtocolInsertStatus TSMSProtocol2::MatchFragment(int destination, int source, int reference, int number,
                                                        int count, std::string_view payload) {
@@ -181,10 +165,6 @@ TSMSProtocolInsertStatus TSMSProtocol2::MatchFragment(int destination, int sourc
   return smsprOK;
 }
 
-void TSMSProtocol2::SetOptions(TSMSProtocolOptionsSet value) {
-  if (options_ == value) return;
-  options_ = value;
-  EncodeFragments();
-}
+void TSMSProtocol2::SetOptions(TSMSProtocolOptionsSet value) { ChangeAndEncode(options_, value); }
 
 }  // namespace smskit

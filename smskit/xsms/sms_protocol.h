@@ -110,6 +110,13 @@ class TSMSProtocol : public TPersistent {
   // Replaces the stored data without re-encoding (received identity, decoded fields).
   void AssignData(std::string value);
   void AssignReference(std::int32_t value) { reference_ = value; }
+  // The step of a setter: stores `value` in `field` and encodes the fragments again, when it differs.
+  template <class T, class V>
+  void ChangeAndEncode(T& field, const V& value) {
+    if (field == value) return;
+    field = value;
+    EncodeFragments();
+  }
 
   // Encoding: empty the list, then append each fragment; Status becomes smspsOK.
   void BeginFragments();
