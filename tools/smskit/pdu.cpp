@@ -13,13 +13,6 @@ namespace smskit::tool {
 
 namespace {
 
-// A link that tells the codec the PDU has no service centre field, as some devices hand them over.
-struct TNoSCALink : TGSMLink {
-  bool SCAinPDU() const override { return false; }
-  std::string GetSCA() const override { return {}; }
-};
-const TNoSCALink kNoSCA;
-
 // Prints a JSON object one field a line, names aligned, texts without quotes.
 void PrintReadable(const Json& j) {
   std::size_t width = 0;
@@ -75,7 +68,7 @@ void AddPduCommands(CLI::App& app) {
       ->check(CLI::IsMember({"in", "out"}));
   decode->add_flag("--no-sca", d->noSCA, "the PDU has no service centre field");
   decode->callback([d] {
-    std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(d->noSCA ? &kNoSCA : nullptr, d->hex, d->direction == "in");
+    std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(d->noSCA ? &NoSCALink() : nullptr, d->hex, d->direction == "in");
     if (!sms) GSMError("not a PDU of a known type (empty, too short, or message type 3)");
     Print(SMSToJson(*sms), d->json);
   });
@@ -93,7 +86,7 @@ void AddPduCommands(CLI::App& app) {
   encode->add_flag("--no-sca", e->noSCA, "write no service centre field");
   encode->callback([e] {
     std::unique_ptr<TSMS2> sms = e->to.empty() ? SMSFromJson(ReadJsonInput()) : SubmitForText(e->to, e->text);
-    if (e->noSCA) sms->GSM = &kNoSCA;
+    if (e->noSCA) sms->GSM = &NoSCALink();
     std::cout << PDUWithSCA(*sms, !e->noSCA) << "\n";
   });
 

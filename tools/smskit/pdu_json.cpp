@@ -292,6 +292,15 @@ TCellBroadcast CellBroadcastFromJson(const Json& j) {
   return page;
 }
 
+const TGSMLink& NoSCALink() {
+  struct TNoSCALink : TGSMLink {
+    bool SCAinPDU() const override { return false; }
+    std::string GetSCA() const override { return {}; }
+  };
+  static const TNoSCALink kNoSCA;
+  return kNoSCA;
+}
+
 std::string PDUWithSCA(const TSMS2& sms, bool withSCA) {
   std::string pdu = sms.GetPDU();
   if (!withSCA || sms.SCA.empty() || pdu.size() < 2 || pdu.compare(0, 2, "00") != 0) return pdu;

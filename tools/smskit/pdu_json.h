@@ -35,6 +35,10 @@ std::string TextToUserData(std::string_view utf8, std::uint8_t dcs);
 // Whether every character of the UTF-8 text is in the GSM 7-bit alphabet.
 bool FitsGSMAlphabet(std::string_view utf8);
 
+// A device link that tells the codec a PDU has no service centre field, as some devices hand them
+// over.
+const TGSMLink& NoSCALink();
+
 // The whole PDU text of the object, with a service centre field of its own SCA when that is set
 // and `withSCA` (the codec itself always writes the empty field: the device's default centre).
 std::string PDUWithSCA(const TSMS2& sms, bool withSCA);

@@ -13,16 +13,11 @@
 #include "smskit/xsms/protocol_stack.h"
 #include "smskit/xsms/text_submits.h"
 #include "tools/smskit/commands.h"
+#include "tools/smskit/pdu_json.h"
 
 namespace smskit::tool {
 
 namespace {
-
-struct TNoSCA : TGSMLink {
-  bool SCAinPDU() const override { return false; }
-  std::string GetSCA() const override { return {}; }
-};
-const TNoSCA kNoSCA;
 
 Json Describe(const TSMSProtocol& p, const std::string& from) {
   Json m;
@@ -77,9 +72,9 @@ Json SplitText(const std::string& to, const std::string& utf8, int reference, bo
   Json parts = Json::array();
   for (auto& s : submits) {
     Json part;
-    s->GSM = noSCA ? &kNoSCA : nullptr;
+    s->GSM = noSCA ? &NoSCALink() : nullptr;
     part["pdu"] = s->GetPDU();
-    s->GSM = &kNoSCA;  // AT+CMGS counts the octets after the service centre field
+    s->GSM = &NoSCALink();  // AT+CMGS counts the octets after the service centre field
     part["length"] = s->EncodePDU().size();
     parts.push_back(part);
   }
@@ -95,7 +90,7 @@ Json JoinPDUs(const std::vector<std::string>& pdus, bool noSCA) {
   int position = 0;
   for (const std::string& hex : pdus) {
     ++position;
-    std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(noSCA ? &kNoSCA : nullptr, hex, true);
+    std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(noSCA ? &NoSCALink() : nullptr, hex, true);
     const auto* deliver = dynamic_cast<const TSMSDeliver*>(sms.get());
     if (!deliver) GSMError("PDU " + std::to_string(position) + " is not an SMS-DELIVER");
     TSMSProtocol* p = nullptr;
