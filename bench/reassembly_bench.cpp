@@ -119,10 +119,7 @@ void SplitGammu(benchmark::State& state) {
 }
 #endif
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+void RegisterAll() {
   for (int pending : {100, 10000, 1000000}) {
     const std::string workload = "process_fragment_" + std::to_string(pending) + "_pending";
     smskit_bench::Register(workload, kSmskit, [pending](benchmark::State& st) { ProcessFragment(st, pending); });
@@ -151,7 +148,8 @@ int main(int argc, char** argv) {
 #else
   smskit_bench::PeerMissing("libgammu");
 #endif
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return smskit_bench::RunMain(argc, argv, RegisterAll); }

@@ -27,6 +27,17 @@ void Register(const std::string& workload, const std::string& side, Fn&& fn) {
   benchmark::RegisterBenchmark((workload + "/" + side).c_str(), std::forward<Fn>(fn));
 }
 
+// The main of a benchmark program: registers its benchmarks (and their goals, notes and
+// cross-checks), runs the ones the command line selects.
+inline int RunMain(int argc, char** argv, void (*registerAll)()) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  registerAll();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+
 inline void Goal(const std::string& workload, double factor) {
   benchmark::AddCustomContext("goal:" + workload, std::to_string(factor));
 }
