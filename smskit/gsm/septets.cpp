@@ -72,9 +72,18 @@ std::string ISOtoSMS(std::string_view iso) {
   // Common case first: every character is a basic code, one code per character.
   std::string out(iso.size(), '\0');
   char* d = out.data();
+  const auto* src = reinterpret_cast<const std::uint8_t*>(iso.data());
+  const std::uint8_t* table = kBasicCode.data();
   std::size_t i = 0;
+  for (; i + 8 <= iso.size(); i += 8) {  // eight lookups, one test, one store
+    std::uint8_t codes[8];
+    std::uint8_t flags = 0;
+    for (unsigned k = 0; k < 8; ++k) flags |= codes[k] = table[src[i + k]];
+    if (flags & kNotBasic) break;
+    std::memcpy(d + i, codes, 8);
+  }
   for (; i < iso.size(); ++i) {
-    std::uint8_t code = kBasicCode[static_cast<unsigned char>(iso[i])];
+    std::uint8_t code = table[src[i]];
     if (code & kNotBasic) break;
     d[i] = static_cast<char>(code);
   }

@@ -121,6 +121,21 @@ TEST(Alphabet, SMStoISOEdges) {
   for (const auto& c : cases) EXPECT_EQ(SMStoISO(c.gsm), c.iso) << Bin2Hex(c.gsm);
 }
 
+// The conversions take a fast path over runs of plain characters, in blocks; an extension character,
+// an untranslatable one or an escape code anywhere in a long text must still come out right.
+TEST(Alphabet, SpecialCharactersAtEveryPositionOfALongText) {
+  const std::string plain(40, 'a');
+  for (std::size_t pos = 0; pos < plain.size(); ++pos) {
+    std::string iso = plain;
+    iso[pos] = '[';  // an extension character: two codes
+    std::string gsm = ISOtoSMS(iso);
+    EXPECT_EQ(gsm, plain.substr(0, pos) + "\x1B\x3C" + plain.substr(pos + 1)) << pos;
+    EXPECT_EQ(SMStoISO(gsm), iso) << pos;
+    iso[pos] = '`';  // outside the table: dropped
+    EXPECT_EQ(ISOtoSMS(iso), plain.substr(0, pos) + plain.substr(pos + 1)) << pos;
+  }
+}
+
 TEST(Alphabet, EveryISOCharacterTheTableHoldsRoundTrips) {
   for (int c = 0; c < 256; ++c) {
     if (c == kGsmEscape) continue;  // maps to the escape code itself, which SMStoISO consumes
