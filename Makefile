@@ -9,18 +9,24 @@ CMAKE_GEN   := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 BUILD_PKGS := cmake g++ clang ninja-build pkg-config libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev
 BENCH_PKGS := libbenchmark-dev libgammu-dev libgsmme-dev libosmocore-dev
 FUZZ_PKGS  := clang libclang-rt-14-dev
+# What the tests drive or read besides the build packages (independent peers, optional views).
+TEST_PKGS  :=
 
-# Installs whatever of the given packages is missing (apt-get update first, once).
+# Installs whatever of the given packages is missing (apt-get update first, once), without
+# recommended packages.
 define ensure_pkgs
 	@missing=""; for p in $(1); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  SUDO=""; [ "$$(id -u)" -eq 0 ] || SUDO=sudo; \
-	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
 endef
 
-.PHONY: all deps bench-deps fuzz-deps demo test bench fuzz install clean
+test-deps: deps
+	$(if $(strip $(TEST_PKGS)),$(call ensure_pkgs,$(TEST_PKGS)))
+
+.PHONY: all deps test-deps bench-deps fuzz-deps demo test bench fuzz install clean
 
 all: demo
 
@@ -38,7 +44,7 @@ demo: deps
 	cmake --build $(BUILD)/release -j $(JOBS) --target smskit_tool
 	$(BUILD)/release/tools/smskit/smskit demo
 
-test: deps
+test: test-deps
 	@test -f $(BUILD)/asan/CMakeCache.txt || cmake -S . -B $(BUILD)/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSMSKIT_SANITIZE=ON
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	cd $(BUILD)/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
