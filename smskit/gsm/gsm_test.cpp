@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/modem_sim.h"
+#include "sim/modem/modem_sim.h"
 #include "smskit/connect/errors.h"
 #include "smskit/connect/logger.h"
 #include "smskit/gsm/tpdu_types.h"

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sim/modem_sim.h"
+#include "sim/modem/modem_sim.h"
 #include "smskit/connect/errors.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/util/unicode.h"
