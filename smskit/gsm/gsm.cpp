@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "smskit/commconnect/comm_event_thread.h"
 #include "smskit/gsm/gsm_error.h"
+#include "smskit/platform/clock.h"
 #include "smskit/platform/finally.h"
 #include "smskit/platform/format.h"
 #include "smskit/platform/sysutils.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "sim/modem_sim.h"
-#include "sim/test_gsm_session.h"
+#include "sim/modem/modem_sim.h"
 #include "smskit/connect/errors.h"
 #include "smskit/connect/logger.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/platform/format.h"
+#include "testing/test_gsm_session.h"
 
 namespace smskit {
 namespace {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "sim/modem_sim.h"
+#include "sim/modem/modem_sim.h"
 #include "smskit/gsm/sms_text.h"
 #include "smskit/gsm/tpdu.h"
 #include "smskit/util/unicode.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/modem_sim.h"
+#include "sim/modem/modem_sim.h"
 #include "smskit/gsm/sms_text.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "tools/smskit/pdu_json.h"
