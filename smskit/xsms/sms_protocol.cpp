@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "smskit/connect/helpers.h"
-#include "smskit/connect/message_table.h"
 #include "smskit/gsm/gsm_error.h"
 #include "smskit/gsm/tpdu.h"
 #include "smskit/platform/exceptions.h"
 #include "smskit/xsms/gsm_text.h"
+#include "smskit/xsms/xsms_messages.h"
 
 namespace smskit {
 
