@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "smskit/connect/helpers.h"
-#include "smskit/connect/message_table.h"
 #include "smskit/gsm/gsm_error.h"
 #include "smskit/gsm/tpdu.h"
 #include "smskit/platform/exceptions.h"
+#include "smskit/xsms/xsms_messages.h"
 
 namespace smskit {
 

@@ -5,10 +5,11 @@
 #include <random>
 #include <string>
 
-#include "smskit/gsm/tpdu.h"
 #include "smskit/gsm/gsm_error.h"
 #include "smskit/gsm/sms_text.h"
+#include "smskit/gsm/tpdu.h"
 #include "smskit/xsms/udh_protocol.h"
+#include "smskit/xsms/xsms_messages.h"
 
 namespace smskit {
 
