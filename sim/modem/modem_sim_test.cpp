@@ -299,7 +299,7 @@ TEST(ModemSimulator, WhatItBuildsReadsBackWithTheLibraryCodec) {
     std::size_t begin = answer.find("\r\n", 2) + 2;
     lines.push_back(answer.substr(begin, answer.find("\r\n", begin) - begin));
   }
-  auto stored = CreateSMS(nullptr, lines[0], false);
+  auto stored = CreateSMS(nullptr, lines[0], sdToNetwork);
   auto* submit = dynamic_cast<TSMSSubmit*>(stored.get());
   ASSERT_NE(submit, nullptr) << lines[0];
   EXPECT_EQ(submit->DA, "+15551234567");
@@ -307,7 +307,7 @@ TEST(ModemSimulator, WhatItBuildsReadsBackWithTheLibraryCodec) {
   EXPECT_EQ(submit->GetPDUType2Bits(3), 2);  // relative validity from AT+CSMP's 17,167
   EXPECT_DOUBLE_EQ(submit->VP, 1.0);
 
-  auto received = CreateSMS(nullptr, lines[1], true);
+  auto received = CreateSMS(nullptr, lines[1], sdFromNetwork);
   auto* deliver = dynamic_cast<TSMSDeliver*>(received.get());
   ASSERT_NE(deliver, nullptr) << lines[1];
   EXPECT_EQ(deliver->SCA, "+15550001234");

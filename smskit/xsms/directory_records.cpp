@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "smskit/gsm/gsm_error.h"
+#include "smskit/xsms/xsms_messages.h"
 #include "smskit/platform/sysutils.h"
 
 namespace smskit {
