@@ -106,7 +106,7 @@ void TBMG::DoRxChar(char c) {
 }
 
 void TBMG::DoRxCommandBeforeAcknowledge(const std::string& text, bool& processed) {
-  if (OnRxCommandBeforeAcknowledge) OnRxCommandBeforeAcknowledge(this, text, processed);
+  OnRxCommandBeforeAcknowledge.Call(this, text, processed);
 }
 
 void TBMG::DoRxCommand(const std::string& text) {

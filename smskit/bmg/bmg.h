@@ -42,6 +42,7 @@
 #include "smskit/connect/errors.h"
 #include "smskit/connect/log_connection.h"
 #include "smskit/connect/message_table.h"
+#include "smskit/connect/shared_event.h"
 #include "smskit/platform/collection.h"
 #include "smskit/platform/datetime.h"
 #include "smskit/platform/string_list.h"
@@ -167,7 +168,8 @@ class TBMG : public TLogConnection {
   TBMGBusyChangedEvent OnBusyChanged;
   TBMGRxCharEvent OnRxChar;
   TBMGRxCommandEvent OnRxCommand;
-  TBMGRxCommandBeforeAcknowledgeEvent OnRxCommandBeforeAcknowledge;
+  // Raised on the transport's event thread, so it may be replaced while the component is open.
+  TSharedEvent<TBMGRxCommandBeforeAcknowledgeEvent> OnRxCommandBeforeAcknowledge;
 
  protected:
   // Raises EBMGError -1 when the gateway's version does not know the command.
