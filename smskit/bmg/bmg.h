@@ -41,7 +41,7 @@
 #include "smskit/connect/communication_connection.h"
 #include "smskit/connect/errors.h"
 #include "smskit/connect/log_connection.h"
-#include "smskit/connect/message_table.h"
+#include "smskit/bmg/bmg_messages.h"
 #include "smskit/connect/shared_event.h"
 #include "smskit/platform/collection.h"
 #include "smskit/platform/datetime.h"

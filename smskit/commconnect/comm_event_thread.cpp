@@ -14,7 +14,7 @@
 #include <condition_variable>
 #include <vector>
 
-#include "smskit/commconnect/comm.h"
+#include "smskit/commconnect/comm_error.h"
 #include "smskit/commconnect/comm_unix.h"
 
 namespace smskit {
@@ -80,7 +80,7 @@ bool Unsupported(int error) { return error == EINVAL || error == ENOTTY || error
 
 }  // namespace
 
-TCommEventThread::TCommEventThread(TCommHandle* port, int handle, TCommEventTypes events)
+TCommEventThread::TCommEventThread(TCommEventSink* port, int handle, TCommEventTypes events)
     : FPort(port), FHandle(handle), FEvents(events) {
   if (!FWake.Valid()) ComError2("eventfd");
   {
@@ -221,7 +221,7 @@ void TCommEventThread::Deliver() {
   }
   const std::uint32_t readsBefore = FReads.load();
   try {
-    if (FPort->GetDontSynchronize()) DoOnSignal();
+    if (FPort->DeliverOnEventThread()) DoOnSignal();
     else TThread::Synchronize([this] { DoOnSignal(); });
   } catch (...) {
     // A handler's exception has nobody to go to here; the port goes on watching its device.
@@ -285,20 +285,6 @@ void TCommEventThread::Execute() {
   if (FAbandoned) return;
   StopLineWatcher();
   ::tcflush(FHandle, TCIOFLUSH);
-}
-
-std::uint32_t GetTickCount() {
-  // The monotonic clock counts elapsed time independent of the process and of clock changes,
-  // with a finer resolution than the scheduler tick.
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-  return static_cast<std::uint32_t>(ms);
-}
-
-TWaitResult Event_WaitFor(TEvent* event, unsigned timeout) {
-  // The event's own wait blocks on a condition variable and never resets the event.
-  return event->WaitFor(timeout);
 }
 
 }  // namespace smskit
