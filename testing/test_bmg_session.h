@@ -1,5 +1,5 @@
 // A BMG client on the simulated gateway over loopback TCP, with every log chunk of the client and
-// of its transport recorded, for the BMG tests.
+// of its transport recorded and the prescribed pauses taken on a recording clock, for the BMG tests.
 #pragma once
 
 #include <algorithm>
@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "sim/bmg/bmg_sim.h"
-#include "sim/test_support.h"
+#include "testing/test_support.h"
 #include "smskit/bmg/bmg_client.h"
 #include "smskit/connect/logger.h"
 #include "smskit/netconnect/tcp_client.h"
+#include "testing/test_clock.h"
 
 namespace smskit::test {
 
@@ -78,7 +79,9 @@ struct TBMGSession {
     return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
   }
 
-  TChunkLogger Log;  // first: outlives the connections that log to it
+  // The prescribed pauses are recorded, not waited out.
+  TRecordingClock Clock;
+  TChunkLogger Log;  // outlives the connections that log to it
   TBMGSim Gateway;
   TTCPClient Link;
   TBMGClient Client;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/test_support.h"
+#include "testing/test_support.h"
 #include "smskit/netconnect/tcp_client.h"
 
 namespace smskit {

@@ -4,7 +4,7 @@
 #include <shared_mutex>
 #include <utility>
 
-#include "smskit/commconnect/comm_event_thread.h"
+#include "smskit/platform/clock.h"
 #include "smskit/platform/finally.h"
 #include "smskit/platform/sysutils.h"
 #include "smskit/util/aux_str.h"
@@ -17,10 +17,6 @@ constexpr unsigned kAttemptPause = 200;   // ms after every attempt of a request
 constexpr unsigned kSendWaitPause = 200;  // ms for a sender that had to wait for another
 // Received bytes kept for OnRxChar while the main thread does not take them.
 constexpr std::size_t kMaxRxChars = 1 << 20;
-
-void Pause(unsigned milliseconds) {
-  if (milliseconds > 0) Sleep(milliseconds);
-}
 
 }  // namespace
 

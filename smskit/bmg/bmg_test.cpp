@@ -44,12 +44,13 @@ TEST(BMGTransport, RepeatRequestsAndNoAnswer) {
   s.Client.SetRepeatCount(3);
   // NAK 0 9999 asks for a repeat: two of them, then the answer.
   s.Gateway.RepeatNext(2);
-  auto start = std::chrono::steady_clock::now();
+  const std::size_t paused = s.Clock.Pauses().size();
   EXPECT_EQ(s.Client.smCount(), 0);
-  auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(Count(s.Gateway.GetReceived(), "51\t"), 3);
   // Three attempts: each pauses 200 ms, the two failed ones RepeatTimeout (50 ms) more.
-  EXPECT_GE(took, 700ms);
+  const std::vector<unsigned> pauses = s.Clock.Pauses();
+  EXPECT_EQ(std::vector<unsigned>(pauses.begin() + static_cast<std::ptrdiff_t>(paused), pauses.end()),
+            (std::vector<unsigned>{200, 50, 200, 50, 200}));
   // The repeat requests were taken by the request, not handed to the application.
   std::vector<std::string> handed;
   s.Client.OnRxCommand = [&](TObject*, const std::string& cmd) { handed.push_back(cmd); };
