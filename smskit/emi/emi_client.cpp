@@ -4,9 +4,9 @@
 #include <chrono>
 #include <vector>
 
-#include "smskit/commconnect/comm_event_thread.h"
+#include "smskit/platform/clock.h"
 #include "smskit/connect/helpers.h"
-#include "smskit/connect/message_table.h"
+#include "smskit/emi/emi_messages.h"
 #include "smskit/platform/finally.h"
 #include "smskit/platform/sysutils.h"
 
@@ -27,10 +27,11 @@ constexpr unsigned kShortFlowPause = 200;
 constexpr unsigned kSettlePause = 500;
 constexpr std::uint8_t kKeepAliveCentreOT = 52;
 
-using TClock = std::chrono::steady_clock;
+using TSteady = std::chrono::steady_clock;
 
+// The prescribed pauses go through the clock, so tests see them without waiting them out.
 void PauseMs(int ms) {
-  if (ms > 0) Sleep(static_cast<unsigned>(ms));
+  if (ms > 0) Pause(static_cast<unsigned>(ms));
 }
 
 bool ReadsAs(const std::string& field, int value) {
@@ -155,7 +156,7 @@ class TEMISubmitThread : public TThread {
         const std::uint8_t trn = FreeTRN();
         TWaiting w = std::move(FWaiting.front());
         FWaiting.pop_front();
-        FFlight[trn] = {w.Id, w.Data, 1, TClock::now() + RecTimeout()};
+        FFlight[trn] = {w.Id, w.Data, 1, TSteady::now() + RecTimeout()};
         hold.unlock();
         Send(trn, w.Id, w.Data);
         PauseMs(FClient->FRequestPause);
@@ -163,7 +164,7 @@ class TEMISubmitThread : public TThread {
         continue;
       }
       // What timed out is sent again, or given up.
-      const auto now = TClock::now();
+      const auto now = TSteady::now();
       std::vector<std::pair<std::uint8_t, TFlight>> again;
       std::vector<std::uint64_t> failed;
       for (auto it = FFlight.begin(); it != FFlight.end();) {
@@ -210,7 +211,7 @@ class TEMISubmitThread : public TThread {
     std::uint64_t Id;
     std::string Data;
     int Attempts;
-    TClock::time_point Deadline;
+    TSteady::time_point Deadline;
   };
 
   std::chrono::milliseconds RecTimeout() const { return std::chrono::milliseconds(std::max(FClient->FRecTimeout, 1)); }
@@ -372,10 +373,10 @@ bool TEMIClient::SendAndReceiveAnswer(std::uint8_t OT, std::uint8_t TRN, const s
     SendCommand(OT, TRN, false, data);
 
     // One attempt waits RecTimeout in all; datagrams that are not the answer only wake it to look.
-    const auto deadline = TClock::now() + std::chrono::milliseconds(std::max(FRecTimeout, 0));
+    const auto deadline = TSteady::now() + std::chrono::milliseconds(std::max(FRecTimeout, 0));
     std::uint64_t answerSeq = 0;
     for (;;) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TSteady::now()).count();
       Event_WaitFor(&FAnswerEvent, static_cast<unsigned>(std::max<long long>(left, 0)));
       if (onMain) ProcessRxData(true, false);
       {
@@ -395,7 +396,7 @@ bool TEMIClient::SendAndReceiveAnswer(std::uint8_t OT, std::uint8_t TRN, const s
           break;
         }
       }
-      if (found || TClock::now() >= deadline) break;
+      if (found || TSteady::now() >= deadline) break;
     }
     PauseMs(FRequestPause);
     --attempts;
@@ -676,7 +677,7 @@ void TEMIClient::OpenConn() {
   // A failure from here on is followed by CloseConn, which gives the transport back.
   AttachComDevice();
   FAnswerEvent.ResetEvent();
-  Event_WaitFor(&FAnswerEvent, kSettlePause);
+  PauseUntil(&FAnswerEvent, kSettlePause);
   const std::string user = Param("USER");
   if (user.empty()) {
     SendKeepAlive();

@@ -1,6 +1,6 @@
 #include "smskit/emi/emi_datagram.h"
 
-#include "smskit/connect/message_table.h"
+#include "smskit/emi/emi_messages.h"
 #include "smskit/platform/format.h"
 #include "smskit/platform/sysutils.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "smskit/connect/message_table.h"
+#include "smskit/emi/emi_messages.h"
 #include "smskit/platform/exceptions.h"
 
 namespace smskit {

@@ -1,19 +1,18 @@
 #include "smskit/emi/emi_operations.h"
 
 #include "smskit/connect/helpers.h"
-#include "smskit/connect/message_table.h"
+#include "smskit/emi/emi_messages.h"
 #include "smskit/emi/emi_datagram.h"
 #include "smskit/emi/emi_error.h"
 #include "smskit/platform/format.h"
 #include "smskit/platform/sysutils.h"
 #include "smskit/util/unicode.h"
-#include "smskit/xsms/gsm_text.h"
+#include "smskit/gsm/sms_text.h"
 
 namespace smskit {
 
 namespace {
 
-constexpr int kUCS2DataCoding = 0x08;
 constexpr const char* kUCS2XSer = "020108";  // type 02 (data coding), length 01, value 08
 
 // A byte field: decimal after a leading "0", so that an empty field reads as 0.
@@ -30,18 +29,14 @@ bool TwoDigits(std::string_view s, std::size_t at, int& value) {
 
 void TextSubmit(std::string_view utf8, TEMISubmitMessage& message) {
   const std::u16string wide = UTF8ToWide(utf8);
-  std::string gsm, iso;
-  if (WideToGSM(wide, gsm) && UTF8ToISO(utf8, iso)) {
+  std::string iso;
+  if (FitsGSMAlphabet(wide) && UTF8ToISO(utf8, iso)) {
     message.Msg = iso;
     message.Binary = false;
     return;
   }
   std::string ucs2;
-  ucs2.reserve(wide.size() * 2);
-  for (char16_t c : wide) {
-    ucs2 += static_cast<char>(c >> 8);
-    ucs2 += static_cast<char>(c & 0xFF);
-  }
+  WideToUserData(wide, sdcUCS2, ucs2);
   message.Msg = ucs2;
   message.Binary = true;
   message.XSer = kUCS2XSer;
@@ -67,12 +62,8 @@ int XSerDataCoding(std::string_view xser) {
 
 std::string DeliveredText(const TRetrieveDeliverySMItem& item) {
   if (!item.Binary) return ISOToUTF8(item.Msg);
-  if (XSerDataCoding(item.XSer) == kUCS2DataCoding) {
-    std::u16string wide;
-    for (std::size_t i = 0; i + 1 < item.Msg.size(); i += 2)
-      wide += static_cast<char16_t>((static_cast<unsigned char>(item.Msg[i]) << 8) | static_cast<unsigned char>(item.Msg[i + 1]));
-    return WideToUTF8(wide);
-  }
+  const int dcs = XSerDataCoding(item.XSer);
+  if (dcs >= 0 && DataCodingOf(static_cast<std::uint8_t>(dcs)) == sdcUCS2) return UserDataToUTF8(item.Msg, static_cast<std::uint8_t>(dcs));
   return Bin2Hex(item.Msg);
 }
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "sim/tcp_server.h"
-#include "sim/test_support.h"
 #include "smskit/connect/errors.h"
 #include "smskit/connect/logger.h"
+#include "testing/test_support.h"
 #include "testing/test_tcp_peer.h"
 
 namespace smskit {
@@ -64,6 +64,7 @@ class TFarEnd {
                       },
                   .OnDisconnect = {}});
   }
+  ~TFarEnd() { Server.Stop(); }  // before the members its callbacks use go
   // The id of the client that connected since the last call, once it is there.
   int WaitForClient() {
     std::unique_lock<std::mutex> hold(Lock);
