@@ -146,11 +146,15 @@ void TSMSCSimulator::OnDisconnect(int session) {
     Undelivered[op.Address].push_back(std::move(op));
     ++dropped;
   }
+  for (TOwnOperation& op : it->second.Backlog) Undelivered[op.Address].push_back(std::move(op));
   SessionsById.erase(it);
   if (LatestSession == session) LatestSession = SessionsById.empty() ? 0 : SessionsById.rbegin()->first;
-  std::lock_guard<std::mutex> hold(Lock);
-  UnackedCount -= std::min(UnackedCount, dropped);
-  SessionCount = SessionsById.size();
+  {
+    std::lock_guard<std::mutex> hold(Lock);
+    UnackedCount -= std::min(UnackedCount, dropped);
+    SessionCount = SessionsById.size();
+  }
+  Notify();
 }
 
 void TSMSCSimulator::OnReceive(int session, std::string_view bytes) {
@@ -160,6 +164,20 @@ void TSMSCSimulator::OnReceive(int session, std::string_view bytes) {
   it->second.Reader.Append(bytes, frames, faults);
   for (const std::string& fault : faults) Violation(session, fault);
   for (const std::string& frame : frames) HandleFrame(session, frame);
+  Notify();
+}
+
+void TSMSCSimulator::Notify() {
+  { std::lock_guard<std::mutex> hold(WaitLock); }
+  Changed.notify_all();
+}
+
+bool TSMSCSimulator::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline) const {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  std::unique_lock<std::mutex> hold(WaitLock);
+  while (!done())
+    if (Changed.wait_until(hold, end) == std::cv_status::timeout) return done();
+  return true;
 }
 
 void TSMSCSimulator::Violation(int session, const std::string& what) {
@@ -193,8 +211,15 @@ void TSMSCSimulator::HandleFrame(int session, const std::string& frame) {
       return;
     }
     s.Unacked.erase(op);
-    std::lock_guard<std::mutex> hold(Lock);
-    --UnackedCount;
+    {
+      std::lock_guard<std::mutex> hold(Lock);
+      --UnackedCount;
+    }
+    if (!s.Backlog.empty()) {
+      TOwnOperation next = std::move(s.Backlog.front());
+      s.Backlog.pop_front();
+      SendOwn(session, std::move(next));
+    }
     return;
   }
   HandleOperation(session, f);
@@ -317,8 +342,8 @@ void TSMSCSimulator::HandleOperation(int session, const TUCPFrame& f) {
 void TSMSCSimulator::SendOwn(int session, TOwnOperation op) {
   TSession& s = SessionsById[session];
   if (s.Unacked.size() >= 100) {
-    // Every TRN is waiting for its acknowledgement: this one waits for the next session.
-    Undelivered[op.Address].push_back(std::move(op));
+    // Every TRN is waiting for its acknowledgement: this one waits for a free one.
+    s.Backlog.push_back(std::move(op));
     return;
   }
   while (s.Unacked.count(s.NextTRN)) s.NextTRN = (s.NextTRN + 1) % 100;

@@ -42,8 +42,8 @@ struct TSMSCConfig {
   // How long the centre waits for the acknowledgement of its own 52/53 before sending it again.
   std::chrono::milliseconds RepeatInterval{2000};
   // The centre's keep-alive (a 52): from, to, text.
-  std::string KeepAliveOA = "0000";
-  std::string KeepAliveDA = "0000";
+  std::string KeepAliveOA = "5555";
+  std::string KeepAliveDA = "5555";
   std::string KeepAliveText = "KEEPALIVE";
 };
 
@@ -107,6 +107,9 @@ class TSMSCSimulator {
   // 52/53 the centre sent that are not acknowledged yet.
   std::size_t Unacknowledged() const;
   std::size_t Sessions() const;
+  // Waits until `done` holds (true) or the time is up (false); `done` is tried again whenever the
+  // centre received something or a session ended.
+  bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline) const;
 
  private:
   struct TOwnOperation {
@@ -121,6 +124,7 @@ class TSMSCSimulator {
     std::string Address;
     int NextTRN = 0;
     std::map<int, TOwnOperation> Unacked;  // by TRN
+    std::deque<TOwnOperation> Backlog;     // waiting for a free TRN
   };
 
   void Write(int session, const std::string& bytes);
@@ -136,6 +140,7 @@ class TSMSCSimulator {
   void RepeatLater(int session, int trn);
   void Route(const std::string& to, int ot, std::vector<std::string> fields);
   void Violation(int session, const std::string& what);
+  void Notify();
   std::string Now() const;
 
   TSMSCConfig Config;
@@ -153,6 +158,9 @@ class TSMSCSimulator {
   std::vector<TSMSCReceived> ReceivedList;
   std::size_t UnackedCount = 0;
   std::size_t SessionCount = 0;
+
+  mutable std::mutex WaitLock;  // taken without Lock held, never the other way round
+  mutable std::condition_variable Changed;
 };
 
 }  // namespace smskit
