@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/modem_sim.h"
+#include "sim/modem/modem_sim.h"
 #include "sim/test_support.h"
 #include "smskit/commconnect/comm.h"
 #include "smskit/gsm/gsm.h"

@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "smskit/commconnect/comm_settings.h"
+#include "smskit/connect/wake_fd.h"
 #include "smskit/platform/threads.h"
 
 namespace smskit {
@@ -83,7 +84,7 @@ class TCommEventThread : public TThread {
   TCommHandle* FPort;
   int FHandle;
   TCommEventTypes FEvents;
-  int FWake = -1;  // eventfd
+  TWakeFd FWake;
 
   std::mutex FLock;  // guards FPending
   std::uint32_t FPending = 0;

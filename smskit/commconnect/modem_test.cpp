@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "sim/hayes_sim.h"
+#include "sim/hayes/hayes_sim.h"
 #include "sim/test_support.h"
 #include "smskit/connect/errors.h"
 #include "smskit/platform/exceptions.h"

@@ -7,6 +7,7 @@
 // Numbers by module:
 //   1000  connect        1100  commconnect     1200  gsm          1500  xsms
 //   1700  emi            1800  bmg             1900  terminal     1950  util
+//   2000  netconnect
 //   5000 + n  +CME ERROR n      6000 + n  +CMS ERROR n
 //   8000 + n  EMI error n       8100 + n  EMI reason n         9000 + n  BMG gateway error n
 #pragma once

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/modem_sim.h"
+#include "sim/modem/modem_sim.h"
 #include "sim/test_gsm_session.h"
 #include "smskit/connect/errors.h"
 #include "smskit/gsm/cell_broadcast.h"

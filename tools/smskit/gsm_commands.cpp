@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/modem_sim.h"
+#include "sim/modem/modem_sim.h"
 #include "smskit/gsm/at_engine.h"
 #include "smskit/gsm/cell_broadcast.h"
 #include "smskit/gsm/sms_commands.h"

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sim/modem_sim.h"
+#include "sim/modem/modem_sim.h"
 #include "sim/test_gsm_link.h"
 #include "sim/test_support.h"
 #include "smskit/connect/errors.h"

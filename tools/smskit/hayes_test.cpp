@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/hayes_sim.h"
+#include "sim/hayes/hayes_sim.h"
 #include "sim/test_support.h"
 #include "smskit/connect/errors.h"
 #include "tools/smskit/commands.h"

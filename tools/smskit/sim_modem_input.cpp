@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "sim/modem_sim.h"
+#include "sim/modem/modem_sim.h"
 #include "smskit/gsm/septets.h"
 #include "smskit/platform/sysutils.h"
 

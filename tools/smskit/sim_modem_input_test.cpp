@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/modem_sim.h"
+#include "sim/modem/modem_sim.h"
 
 namespace smskit::tool {
 namespace {

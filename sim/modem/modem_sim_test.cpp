@@ -1,4 +1,4 @@
-#include "sim/modem_sim.h"
+#include "sim/modem/modem_sim.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
