@@ -191,7 +191,7 @@ class TPacker {
           Next();
           return false;
         }
-        Add(kIEITextFormat, {}, item);
+        Add(kIEITextFormat, std::string(4, '\0'), item);
       }
       runsOpened_ = true;
     }
@@ -212,7 +212,7 @@ class TPacker {
       }
       if (IsRun(item)) {
         if (!ElementFits(kTextFormatElement)) return Refit(item);
-        Add(kIEITextFormat, {}, &item);
+        Add(kIEITextFormat, std::string(4, '\0'), &item);
         ++oi_;
         continue;
       }
