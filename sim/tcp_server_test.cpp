@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
-#include "sim/test_support.h"
 #include "smskit/connect/errors.h"
 #include "smskit/netconnect/tcp_client.h"
+#include "testing/test_support.h"
 
 namespace smskit {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/test_line.h"
+#include "testing/test_line.h"
 
 namespace smskit {
 namespace {

@@ -11,6 +11,7 @@
 #include "smskit/commconnect/comm_unix.h"
 #include "smskit/connect/errors.h"
 #include "smskit/connect/message_table.h"
+#include "smskit/platform/clock.h"
 
 namespace smskit {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "sim/tcp_server.h"
-#include "sim/test_support.h"
 #include "smskit/connect/errors.h"
 #include "smskit/connect/logger.h"
+#include "testing/test_support.h"
 #include "testing/test_tcp_peer.h"
 
 namespace smskit {

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "sim/test_support.h"
 #include "smskit/platform/exceptions.h"
+#include "testing/test_support.h"
 
 namespace smskit {
 namespace {

@@ -11,12 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/modem/modem_sim.h"
-#include "sim/test_gsm_link.h"
-#include "sim/test_support.h"
 #include "smskit/connect/errors.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/util/unicode.h"
 #include "smskit/xsms/text_submits.h"
+#include "testing/test_gsm_link.h"
+#include "testing/test_support.h"
 #include "tools/smskit/commands.h"
 #include "tools/smskit/tool_test_support.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "sim/hayes/hayes_sim.h"
-#include "sim/test_support.h"
 #include "smskit/connect/errors.h"
+#include "testing/test_support.h"
 #include "tools/smskit/commands.h"
 #include "tools/smskit/tool_test_support.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "sim/modem/modem_sim.h"
-#include "sim/test_support.h"
 #include "smskit/commconnect/comm.h"
 #include "smskit/gsm/gsm.h"
+#include "testing/test_support.h"
 
 namespace smskit::test {
 
