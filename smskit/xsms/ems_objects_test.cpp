@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sim/test_support.h"
+#include "testing/test_support.h"
 #include "smskit/connect/errors.h"
 
 namespace smskit {

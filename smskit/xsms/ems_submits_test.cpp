@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/test_support.h"
+#include "testing/test_support.h"
 #include "smskit/connect/errors.h"
 #include "smskit/xsms/ems_extended.h"
 #include "smskit/xsms/ems_objects.h"

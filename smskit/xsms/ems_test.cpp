@@ -5,7 +5,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "sim/test_support.h"
+#include "testing/test_support.h"
 #include "smskit/xsms/ems_extended.h"
 #include "smskit/xsms/ems_objects.h"
 #include "smskit/xsms/udh_protocol.h"

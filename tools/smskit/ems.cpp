@@ -168,12 +168,14 @@ TEMSContent EMSContentOf(const TEMSEncodeOptions& o) {
     p->SetImage(image);
     c.Add(static_cast<std::size_t>(Number("--picture", f[0], kMaxPosition)), std::move(p));
   }
+#ifdef SMSKIT_EMS_IMELODY
   for (const std::string& v : o.IMelody) {
     const auto f = Fields("--imelody", v, 2);
     auto s = std::make_unique<TEMSSoundUserDef>();
     s->GetRecords().SetData(ReadFileText(f[1]));
     c.Add(static_cast<std::size_t>(Number("--imelody", f[0], kMaxPosition)), std::move(s));
   }
+#endif
   return c;
 }
 
@@ -199,8 +201,10 @@ Json EMSItemToJson(const TEMSItem& item) {
     j["id"] = s->SoundId;
   } else if (const auto* a = dynamic_cast<const TEMSAnimationPredef*>(&o)) {
     j["id"] = a->AnimationId;
+#ifdef SMSKIT_EMS_IMELODY
   } else if (const auto* u = dynamic_cast<const TEMSSoundUserDef*>(&o)) {
     j["imelody"] = u->GetRecords().GetData();
+#endif
   } else if (const auto* p = dynamic_cast<const TEMSPicture*>(&o)) {
     j["width"] = p->GetWidth();
     j["height"] = p->GetHeight();
@@ -229,8 +233,9 @@ Json EMSItemToJson(const TEMSItem& item) {
   return j;
 }
 
-std::string DescribeEMSItem(const TEMSItem& item) {
-  const Json j = EMSItemToJson(item);
+namespace {
+
+std::string DescribeEMSJson(const Json& j) {
   std::ostringstream s;
   s << j["kind"].get<std::string>();
   if (j.contains("position")) s << " at " << j["position"];
@@ -245,6 +250,16 @@ std::string DescribeEMSItem(const TEMSItem& item) {
       s << ", colours " << j["foreground"] << " on " << j["background"];
   }
   return s.str();
+}
+
+}  // namespace
+
+std::string DescribeEMSItem(const TEMSItem& item) { return DescribeEMSJson(EMSItemToJson(item)); }
+
+void PrintEMSObjects(std::ostream& out, const Json& message) {
+  if (message.contains("ems"))
+    for (const Json& o : message["ems"]) out << "  " << DescribeEMSJson(o) << "\n";
+  if (message.contains("ems_error")) out << "  EMS objects unreadable: " << message["ems_error"].get<std::string>() << "\n";
 }
 
 void AddEMSObjects(Json& message, const std::vector<const TSMS2*>& parts) {
@@ -358,20 +373,32 @@ void RunDecode(const TDecodeOptions& o) {
   }
 }
 
-Json ReadJsonStdin() {
-  std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+Json ParseJson(const std::string& input) {
   try {
     return Json::parse(input);
   } catch (const Json::parse_error& e) {
-    throw UsageError(std::string("the input is not JSON: ") + e.what());
+    GSMError(std::string("the input is not JSON: ") + e.what());
   }
 }
 
 }  // namespace
 
+Json ReadJsonFile(const std::string& path) { return ParseJson(ReadFileText(path)); }
+
 std::vector<std::unique_ptr<TSMSSubmit>> EMSSubmitsOf(const TEMSEncodeOptions& o) {
   if (o.To.empty()) throw UsageError("the destination number (to) is missing");
   return CreateEMSSubmits(o.To, EMSContentOf(o), o.Reference);
+}
+
+std::vector<std::unique_ptr<TSMSSubmit>> EMSSubmitsOfJson(const Json& j, const std::string& to) {
+  // A bad field of the input is bad input, not a usage error.
+  try {
+    TEMSEncodeOptions o = EMSOptionsFromJson(j);
+    if (!to.empty()) o.To = to;
+    return EMSSubmitsOf(o);
+  } catch (const UsageError& e) {
+    GSMError(e.what());
+  }
 }
 
 void AddEMSCommands(CLI::App& app) {
@@ -412,9 +439,12 @@ void AddEMSCommands(CLI::App& app) {
   encode->add_flag("--no-sca", e->NoSCA, "write no service centre field");
   encode->add_flag("--json", e->Json, "print one JSON object");
   encode->callback([e] {
-    TEMSEncodeOptions o = e->Options;
-    if (o.To.empty() && o.Text.empty()) o = EMSOptionsFromJson(ReadJsonStdin());
-    auto submits = EMSSubmitsOf(o);
+    const TEMSEncodeOptions& o = e->Options;
+    auto submits =
+        o.To.empty() && o.Text.empty()
+            ? EMSSubmitsOfJson(
+                  ParseJson(std::string((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>())), "")
+            : EMSSubmitsOf(o);
     Json parts = Json::array();
     for (auto& s : submits) {
       s->GSM = e->NoSCA ? &NoSCALink() : nullptr;

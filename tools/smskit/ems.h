@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct TEMSEncodeOptions {
 // The submits the options describe (EMSContentOf, then CreateEMSSubmits).
 std::vector<std::unique_ptr<TSMSSubmit>> EMSSubmitsOf(const TEMSEncodeOptions& o);
 
+// The submits of a JSON object of the same fields, to `to` when that is given; EGSMError for a
+// malformed field.
+std::vector<std::unique_ptr<TSMSSubmit>> EMSSubmitsOfJson(const Json& j, const std::string& to);
+// A JSON file; EGSMError when it is not JSON.
+Json ReadJsonFile(const std::string& path);
 // Reads the fields of a JSON object; UsageError for a field of the wrong type.
 TEMSEncodeOptions EMSOptionsFromJson(const Json& j);
 // The content the options describe. UsageError for a malformed value, EGSMError or a file error
@@ -42,6 +48,10 @@ std::string DescribeEMSItem(const TEMSItem& item);
 // "ems": the objects of the parts of a completed message, when they carry any; "ems_error" when
 // an object cannot be read (the message itself is still shown).
 void AddEMSObjects(Json& message, const std::vector<const TSMS2*>& parts);
+
+// The "ems" objects of a message as AddEMSObjects put them, one indented line each (kind,
+// position, size), or its "ems_error".
+void PrintEMSObjects(std::ostream& out, const Json& message);
 
 // PNG files: black and white (dark opaque pixels are black).
 TBitmap ReadPNG(const std::string& path);
