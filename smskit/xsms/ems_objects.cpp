@@ -29,16 +29,24 @@ std::string EncodePixels(const TBitmap& image, int width, int height) {
 }
 
 std::size_t DecodePixels(std::string_view data, TBitmap& image, int width, int height) {
-  image.SetMonochrome(true);
+  if (!image.GetMonochrome()) image.SetMonochrome(true);
   image.SetSize(width, height);
   image.Fill(clWhite);
   const std::size_t bits = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
   const std::size_t used = std::min(data.size(), (bits + 7) / 8);
   const std::size_t available = std::min(bits, used * 8);
-  for (std::size_t bit = 0; bit < available; ++bit)
-    if (static_cast<std::uint8_t>(data[bit / 8]) & (0x80 >> (bit % 8)))
-      image.SetPixel(static_cast<int>(bit % static_cast<std::size_t>(width)),
-                     static_cast<int>(bit / static_cast<std::size_t>(width)), clBlack);
+  // Row and column kept as the bits go: no division a pixel.
+  int x = 0, y = 0;
+  for (std::size_t i = 0, bit = 0; i < used; ++i) {
+    const auto octet = static_cast<std::uint8_t>(data[i]);
+    for (int b = 7; b >= 0 && bit < available; --b, ++bit) {
+      if (octet >> b & 1) image.SetPixel(x, y, clBlack);
+      if (++x == width) {
+        x = 0;
+        ++y;
+      }
+    }
+  }
   return used;
 }
 
