@@ -5,7 +5,7 @@
 
 #include "sim/modem/command_context.h"
 #include "sim/modem/result_codes.h"
-#include "smskit/connect/message_table.h"
+#include "smskit/gsm/gsm_messages.h"
 
 namespace smskit {
 

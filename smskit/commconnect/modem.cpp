@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "smskit/commconnect/commconnect_messages.h"
 #include "smskit/connect/errors.h"
-#include "smskit/connect/message_table.h"
 #include "smskit/platform/clock.h"
 #include "smskit/platform/exceptions.h"
 

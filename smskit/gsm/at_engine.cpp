@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "smskit/connect/message_table.h"
 #include "smskit/gsm/gsm_error.h"
+#include "smskit/gsm/gsm_messages.h"
 #include "smskit/platform/sysutils.h"
 
 namespace smskit {

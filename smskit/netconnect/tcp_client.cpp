@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "smskit/connect/errors.h"
-#include "smskit/connect/message_table.h"
 #include "smskit/connect/wake_fd.h"
+#include "smskit/netconnect/netconnect_messages.h"
 
 namespace smskit {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "smskit/gsm/gsm_error.h"
+#include "smskit/xsms/xsms_messages.h"
 
 namespace smskit {
 

@@ -4,8 +4,8 @@
 #include <map>
 #include <utility>
 
-#include "smskit/connect/message_table.h"
 #include "smskit/gsm/gsm_error.h"
+#include "smskit/xsms/xsms_messages.h"
 #include "smskit/gsm/tpdu.h"
 #include "smskit/xsms/ems_extended.h"
 #include "smskit/xsms/ems_objects.h"

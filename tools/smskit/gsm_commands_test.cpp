@@ -69,6 +69,13 @@ TEST_F(GSMToolOnSimulator, SendListReadDelete) {
   auto read = nlohmann::json::parse(RunTool(On({"read", "2", "--json"}, true)));
   EXPECT_EQ(read["message"]["DCS"], 8);
   EXPECT_EQ(read["message"]["text"], "Grüße €");
+  // Greek capitals are GSM characters without an ISO 8859-1 form: 7-bit, and read as themselves.
+  RunTool(On({"send", "--to", own, "--text", "Δ Φ €"}));
+  read = nlohmann::json::parse(RunTool(On({"read", "3", "--json"})));
+  EXPECT_EQ(read["message"]["DCS"], 0);
+  EXPECT_EQ(read["message"]["text"], "Δ Φ €");
+  EXPECT_NE(RunTool(On({"list"})).find(": Δ Φ €\n"), std::string::npos);
+  RunTool(On({"delete", "3"}));
 
   EXPECT_EQ(RunTool(On({"delete", "1"})), "deleted message 1\n");
   EXPECT_EQ(RunTool(On({"delete", "2"})), "deleted message 2\n");

@@ -111,7 +111,7 @@ Json JoinPDUs(const std::vector<std::string>& pdus, bool noSCA) {
   int position = 0;
   for (const std::string& hex : pdus) {
     ++position;
-    std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(noSCA ? &NoSCALink() : nullptr, hex, true);
+    std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(noSCA ? &NoSCALink() : nullptr, hex, sdFromNetwork);
     const auto* deliver = dynamic_cast<const TSMSDeliver*>(sms.get());
     if (!deliver) GSMError("PDU " + std::to_string(position) + " is not an SMS-DELIVER");
     TSMSProtocol* p = nullptr;
