@@ -15,7 +15,7 @@
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/xsms/ems_objects.h"
 #include "smskit/xsms/ems_submits.h"
-#include "smskit/xsms/gsm_text.h"
+#include "smskit/gsm/sms_text.h"
 
 #ifdef SMSKIT_PEER_GAMMU_EMS
 #include "bench/peers/gammu_ems_side.h"
@@ -133,7 +133,7 @@ TEMSContent ReadPDUs(const std::vector<std::string>& pdus) {
   std::vector<std::unique_ptr<TSMS2>> owned;
   std::vector<const TSMS2*> parts;
   for (const std::string& hex : pdus) {
-    owned.push_back(CreateSMS(nullptr, hex, true));
+    owned.push_back(CreateSMS(nullptr, hex, sdFromNetwork));
     parts.push_back(owned.back().get());
   }
   return ReadEMSContent(parts);

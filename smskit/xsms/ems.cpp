@@ -1,6 +1,5 @@
 #include "smskit/xsms/ems.h"
 
-#include "smskit/xsms/ems_extended.h"
 #include "smskit/xsms/udh_protocol.h"
 
 namespace smskit {
@@ -9,20 +8,6 @@ std::string TEMSPosObject::Encode() const { return std::string(1, static_cast<ch
 
 void TEMSPosObject::Decode(std::string_view ied) {
   if (!ied.empty()) Pos = static_cast<std::uint8_t>(ied[0]);
-}
-
-std::unique_ptr<TEMSObject> TEMSElementReader::Read(std::uint8_t iei, std::string_view ied) {
-  std::unique_ptr<TEMSObject> object = TEMSObject::CreateFromIEI(iei);
-  if (!object) return nullptr;
-  if (auto* x = dynamic_cast<TEMSXObject*>(object.get())) {
-    x->HeaderFlag = remaining_ <= 0;
-    x->SetIED(ied);
-    if (x->HeaderFlag) remaining_ = x->DataLength;
-    remaining_ -= static_cast<long>(x->Data.size());
-  } else {
-    object->SetIED(ied);
-  }
-  return object;
 }
 
 void TEMS::ReadFrom(const TUDHProtocol* protocol) {

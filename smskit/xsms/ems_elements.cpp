@@ -1,5 +1,6 @@
-// The factory table of the EMS elements, one class per identifier from 0x0A to 0x1A. It lives
-// apart from ems.cpp so that the base header and the object headers need not include each other.
+// The factory table of the EMS elements, one class per identifier from 0x0A to 0x1A, and the
+// element reader that needs the extended object. They live apart from ems.cpp so that the base
+// header and the object headers need not include each other.
 #include <array>
 
 #include "smskit/xsms/ems.h"
@@ -60,6 +61,20 @@ std::unique_ptr<TEMSObject> TEMSObject::CreateFromIEI(std::uint8_t iei) {
   for (const TEMSClass& c : kEMSClasses)
     if (c.IEI == iei) return c.Create();
   return nullptr;
+}
+
+std::unique_ptr<TEMSObject> TEMSElementReader::Read(std::uint8_t iei, std::string_view ied) {
+  std::unique_ptr<TEMSObject> object = TEMSObject::CreateFromIEI(iei);
+  if (!object) return nullptr;
+  if (auto* x = dynamic_cast<TEMSXObject*>(object.get())) {
+    x->HeaderFlag = remaining_ <= 0;
+    x->SetIED(ied);
+    if (x->HeaderFlag) remaining_ = x->DataLength;
+    remaining_ -= static_cast<long>(x->Data.size());
+  } else {
+    object->SetIED(ied);
+  }
+  return object;
 }
 
 }  // namespace smskit

@@ -9,7 +9,7 @@
 #include "smskit/gsm/tpdu.h"
 #include "smskit/xsms/ems_extended.h"
 #include "smskit/xsms/ems_objects.h"
-#include "smskit/xsms/gsm_text.h"
+#include "smskit/gsm/sms_text.h"
 #include "smskit/xsms/udh_protocol.h"
 
 namespace smskit {
@@ -328,11 +328,7 @@ TPart ReadPart(const TSMS2& sms) {
     part.Header = ud.substr(1, l);
     ud.remove_prefix(1 + l);
   }
-  switch (DataCodingOf(sms.DCS)) {
-    case sdcSeptets: part.Text = GSMToWide(ud); break;
-    case sdcUCS2: part.Text = TSMS::UCS2ToWide(ud); break;
-    case sdcOctets: part.Text = ISOToWide(ud); break;
-  }
+  part.Text = UserDataToWide(ud, sms.DCS);
   std::string_view h = part.Header;
   auto octet = [](std::string_view s, std::size_t i) { return static_cast<int>(static_cast<std::uint8_t>(s[i])); };
   while (h.size() >= 2) {

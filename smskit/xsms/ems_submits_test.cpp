@@ -45,7 +45,7 @@ TEMSContent ReadBack(const TSubmits& submits, std::vector<std::size_t> order = {
   std::vector<std::unique_ptr<TSMS2>> parsed;
   std::vector<const TSMS2*> parts;
   for (std::size_t i : order) {
-    parsed.push_back(CreateSMS(nullptr, submits[i]->GetPDU(), false));
+    parsed.push_back(CreateSMS(nullptr, submits[i]->GetPDU(), sdToNetwork));
     parts.push_back(parsed.back().get());
   }
   return ReadEMSContent(parts);

@@ -323,7 +323,7 @@ void RunDecode(const TDecodeOptions& o) {
   std::vector<const TSMS2*> parts;
   const bool in = o.Direction == "in";
   for (std::size_t i = 0; i < o.PDUs.size(); ++i) {
-    std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(o.NoSCA ? &NoSCALink() : nullptr, o.PDUs[i], in);
+    std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(o.NoSCA ? &NoSCALink() : nullptr, o.PDUs[i], in ? sdFromNetwork : sdToNetwork);
     const bool right = in ? dynamic_cast<TSMSDeliver*>(sms.get()) != nullptr : dynamic_cast<TSMSSubmit*>(sms.get()) != nullptr;
     if (!right)
       GSMError("PDU " + std::to_string(i + 1) + " is not an " + (in ? "SMS-DELIVER" : "SMS-SUBMIT"));

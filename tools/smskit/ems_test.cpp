@@ -27,7 +27,7 @@ std::vector<std::string> Lines(const std::string& text) {
 std::vector<std::string> Delivered(const std::vector<std::string>& submitPDUs) {
   std::vector<std::string> out;
   for (const std::string& hex : submitPDUs) {
-    std::unique_ptr<TSMS2> s = TSMS2::CreateSMS(nullptr, hex, false);
+    std::unique_ptr<TSMS2> s = TSMS2::CreateSMS(nullptr, hex, sdToNetwork);
     TSMSDeliver d;
     d.OA = "+4917099";
     d.DCS = s->DCS;
@@ -185,9 +185,9 @@ TEST(EMSTool, JoinShowsTheObjectsOfReceivedMessages) {
   EXPECT_EQ(m["ems"][0]["size"], 33);
 
   TReassembler watch;
-  EXPECT_EQ(watch.Add(static_cast<const TSMSDeliver&>(*TSMS2::CreateSMS(nullptr, delivered[0], true))),
+  EXPECT_EQ(watch.Add(static_cast<const TSMSDeliver&>(*TSMS2::CreateSMS(nullptr, delivered[0], sdFromNetwork))),
             TReassembler::rsPending);
-  EXPECT_EQ(watch.Add(static_cast<const TSMSDeliver&>(*TSMS2::CreateSMS(nullptr, delivered[1], true))),
+  EXPECT_EQ(watch.Add(static_cast<const TSMSDeliver&>(*TSMS2::CreateSMS(nullptr, delivered[1], sdFromNetwork))),
             TReassembler::rsComplete);
   EXPECT_EQ(watch.Result()["ems"], m["ems"]);
   std::ostringstream printed;
