@@ -29,9 +29,7 @@ constexpr TEMSClass Entry(std::uint8_t iei) {
 constexpr std::array kEMSClasses{
     Entry<TEMSTextFormat>(0x0A),
     Entry<TEMSSoundPredef>(0x0B),
-#ifdef SMSKIT_EMS_IMELODY
     Entry<TEMSSoundUserDef>(0x0C),
-#endif
     Entry<TEMSAnimationPredef>(0x0D),
     Entry<TEMSAnimationLarge>(0x0E),
     Entry<TEMSAnimationSmall>(0x0F),

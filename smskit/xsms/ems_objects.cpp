@@ -82,7 +82,6 @@ void TEMSAnimationPredef::Decode(std::string_view ied) {
 
 void TEMSUserPrompt::Decode(std::string_view ied) { ReadOctet(ied, 0, ObjectCount); }
 
-#ifdef SMSKIT_EMS_IMELODY
 TEMSSoundUserDef::TEMSSoundUserDef() {
   records_.SetKind("IMELODY");
   records_.Add("VERSION=1.2");
@@ -94,9 +93,8 @@ std::string TEMSSoundUserDef::Encode() const { return TEMSPosObject::Encode() + 
 
 void TEMSSoundUserDef::Decode(std::string_view ied) {
   TEMSPosObject::Decode(ied);
-  if (ied.size() > 1) records_.SetData(std::string(ied.substr(1)));
+  if (ied.size() > 1) records_.SetData(ied.substr(1));
 }
-#endif
 
 // --- pictures
 

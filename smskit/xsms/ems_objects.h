@@ -11,10 +11,7 @@
 #include <string_view>
 
 #include "smskit/platform/bitmap.h"
-#if __has_include("smskit/xsms/directory_records.h")
 #include "smskit/xsms/directory_records.h"
-#define SMSKIT_EMS_IMELODY 1
-#endif
 #include "smskit/xsms/ems.h"
 
 namespace smskit {
@@ -89,7 +86,6 @@ class TEMSAnimationPredef : public TEMSPosObject {
   std::uint8_t AnimationId = 0;
 };
 
-#ifdef SMSKIT_EMS_IMELODY
 // User-defined sound (0x0C): Pos, then an iMelody text (BEGIN:IMELODY ... END:IMELODY) kept as
 // directory records.
 class TEMSSoundUserDef : public TEMSPosObject {
@@ -107,8 +103,6 @@ class TEMSSoundUserDef : public TEMSPosObject {
  private:
   TDirectoryRecords records_;
 };
-
-#endif
 
 // User prompt indicator (0x13): the number of objects that form the prompt. No position.
 class TEMSUserPrompt : public TEMSObject {

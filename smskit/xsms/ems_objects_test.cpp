@@ -72,6 +72,25 @@ TEST(EMSObjects, SimpleObjectsTakeThePresentOctets) {
   EXPECT_EQ(u.Encode(), Bytes({3}));
 }
 
+TEST(EMSObjects, UserDefinedSoundIsAnIMelodyRecord) {
+  TEMSSoundUserDef s;
+  s.Pos = 6;
+  s.GetRecords().Add("MELODY=c2d2e2");
+  const std::string ied = s.Encode();
+  EXPECT_EQ(ied, "\x06" "BEGIN:IMELODY\r\nVERSION:1.2\r\nFORMAT:CLASS1.0\r\nMELODY:c2d2e2\r\nEND:IMELODY\r\n");
+  TEMSSoundUserDef back;
+  back.Decode(ied);
+  EXPECT_EQ(back.Pos, 6);
+  EXPECT_EQ(back.GetRecords().GetValue("MELODY"), "c2d2e2");
+  EXPECT_EQ(back.Encode(), ied);
+  // A text the records refuse fails the decoding; a lone position leaves the melody.
+  EXPECT_THROW(back.Decode("\x01" "BEGIN:VCARD\r\nEND:VCARD\r\n"), EGSMError);
+  TEMSSoundUserDef kept;
+  kept.Decode("\x02");
+  EXPECT_EQ(kept.Pos, 2);
+  EXPECT_EQ(kept.GetRecords().GetKind(), "IMELODY");
+}
+
 TEST(EMSObjects, FixedPicturesKeepTheirSize) {
   TEMSPictureSmall small;
   small.SetImage(Pattern(20, 10));  // cut to 16 wide, filled up to 16 high

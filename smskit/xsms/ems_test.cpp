@@ -23,9 +23,6 @@ TEST(EMS, FactoryCoversEveryIdentifierAndGetIEIFindsItBack) {
   EXPECT_EQ(TEMSObject::CreateFromIEI(0x00), nullptr);
   for (int iei = kEMSFirstIEI; iei <= kEMSLastIEI; ++iei) {
     auto object = TEMSObject::CreateFromIEI(static_cast<std::uint8_t>(iei));
-#ifndef SMSKIT_EMS_IMELODY
-    if (iei == 0x0C) continue;  // the user-defined sound waits for the directory records
-#endif
     ASSERT_NE(object, nullptr) << iei;
     // Siblings (small and large pictures and animations, the two vector graphics) stay apart.
     EXPECT_EQ(object->GetIEI(), iei) << object->ClassName();

@@ -168,14 +168,12 @@ TEMSContent EMSContentOf(const TEMSEncodeOptions& o) {
     p->SetImage(image);
     c.Add(static_cast<std::size_t>(Number("--picture", f[0], kMaxPosition)), std::move(p));
   }
-#ifdef SMSKIT_EMS_IMELODY
   for (const std::string& v : o.IMelody) {
     const auto f = Fields("--imelody", v, 2);
     auto s = std::make_unique<TEMSSoundUserDef>();
     s->GetRecords().SetData(ReadFileText(f[1]));
     c.Add(static_cast<std::size_t>(Number("--imelody", f[0], kMaxPosition)), std::move(s));
   }
-#endif
   return c;
 }
 
@@ -201,10 +199,8 @@ Json EMSItemToJson(const TEMSItem& item) {
     j["id"] = s->SoundId;
   } else if (const auto* a = dynamic_cast<const TEMSAnimationPredef*>(&o)) {
     j["id"] = a->AnimationId;
-#ifdef SMSKIT_EMS_IMELODY
   } else if (const auto* u = dynamic_cast<const TEMSSoundUserDef*>(&o)) {
     j["imelody"] = u->GetRecords().GetData();
-#endif
   } else if (const auto* p = dynamic_cast<const TEMSPicture*>(&o)) {
     j["width"] = p->GetWidth();
     j["height"] = p->GetHeight();

@@ -57,8 +57,9 @@ TEST(EMSTool, LongTextWithObjectsDecodesInAnyOrder) {
   smskit::test::TScratchDir dir("ems-tool");
   WritePNG(dir.File("small.png"), Pattern(16, 16));
   const std::string text(400, 'x');
-  const test::TToolRun encode = test::RunTool("ems encode --to +4912345 --reference 17 --text " + text +
-                                              " --picture 300:" + dir.File("small.png") + " --bold 140:30 --sound 350:4");
+  const test::TToolRun encode =
+      test::RunTool("ems encode --to +4912345 --reference 17 --text " + text + " --picture 300:" + dir.File("small.png") +
+                    " --bold 140:30 --sound 350:4");
   ASSERT_EQ(encode.status, 0) << encode.out;
   std::vector<std::string> pdus = Lines(encode.out);
   ASSERT_EQ(pdus.size(), 3u);
@@ -140,6 +141,26 @@ TEST(EMSTool, JSONInputGivesTheSameSubmits) {
   ASSERT_EQ(options.status, 0);
   ASSERT_EQ(json.status, 0);
   EXPECT_EQ(json.out, options.out);
+}
+
+TEST(EMSTool, IMelodyFileTravelsAsAUserDefinedSound) {
+  smskit::test::TScratchDir dir("ems-imy");
+  const std::string tune =
+      InputFile(dir, "tune.imy", "BEGIN:IMELODY\r\nVERSION:1.2\r\nFORMAT:CLASS1.0\r\nMELODY:c2e2g2\r\nEND:IMELODY\r\n");
+  const test::TToolRun encode = test::RunTool("ems encode --to 1 --text 'la la la' --imelody 3:" + tune);
+  ASSERT_EQ(encode.status, 0);
+  const test::TToolRun decode = test::RunTool("ems decode --direction out --json" + Join(Lines(encode.out)));
+  ASSERT_EQ(decode.status, 0);
+  const Json j = Json::parse(decode.out);
+  ASSERT_EQ(j["objects"].size(), 1u);
+  EXPECT_EQ(j["objects"][0]["kind"], "user-defined sound");
+  EXPECT_EQ(j["objects"][0]["position"], 3);
+  EXPECT_NE(j["objects"][0]["imelody"].get<std::string>().find("MELODY:c2e2g2\r\n"), std::string::npos);
+  // Not an iMelody record.
+  const std::string card = InputFile(dir, "card.vcf", "BEGIN:VCARD\r\nEND:VCARD\r\n");
+  const test::TToolRun bad = test::RunTool("ems encode --to 1 --text x --imelody 0:" + card, test::WithErrors);
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.out.find("Bad directory name"), std::string::npos) << bad.out;
 }
 
 TEST(EMSTool, BadInputFailsWithItsReason) {
