@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the built library into a scratch prefix, then builds the example program outside the
-# tree twice — with find_package(smskit) and with pkg-config — and runs both on a PDU.
+# tree with find_package(smskit), with pkg-config and against the static archive, and runs each on
+# a PDU.
 # Usage: install_check.sh BUILD_DIR SOURCE_DIR SCRATCH_DIR "EXTRA_CXX_FLAGS"
 set -euo pipefail
 build=$1 src=$2 scratch=$3 flags=${4:-}
@@ -23,4 +24,14 @@ c++ $flags "$src/examples/decode_pdu/main.cpp" -o "$scratch/decode_pdu_pc" \
     $(PKG_CONFIG_PATH="$libdir" pkg-config --cflags --libs smskit)
 out=$(LD_LIBRARY_PATH="$(dirname "$libdir")" "$scratch/decode_pdu_pc" "$pdu")
 [ "$out" = "$expect" ] || { echo "pkg-config build printed: $out"; exit 1; }
-echo "installed package works with find_package and pkg-config"
+
+# The static archive alone: every module's message texts must be linked in and registered too,
+# so a cut PDU reports the codec's own text.
+# shellcheck disable=SC2046,SC2086
+c++ $flags "$src/examples/decode_pdu/main.cpp" -o "$scratch/decode_pdu_static" \
+    $(PKG_CONFIG_PATH="$libdir" pkg-config --cflags smskit) "$(dirname "$libdir")/libsmskit.a" -pthread
+out=$("$scratch/decode_pdu_static" "$pdu")
+[ "$out" = "$expect" ] || { echo "static build printed: $out"; exit 1; }
+out=$("$scratch/decode_pdu_static" "${pdu:0:56}" 2>&1 || true)
+[ "$out" = "User data length 10 runs past the end of the PDU" ] || { echo "static build on a cut PDU printed: $out"; exit 1; }
+echo "installed package works with find_package, pkg-config and the static archive"

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "sim/test_line.h"
+#include "testing/test_line.h"
 
 namespace smskit {
 namespace {

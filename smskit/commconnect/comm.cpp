@@ -9,8 +9,9 @@
 #include <iterator>
 
 #include "smskit/commconnect/comm_unix.h"
+#include "smskit/commconnect/commconnect_messages.h"
 #include "smskit/connect/errors.h"
-#include "smskit/connect/message_table.h"
+#include "smskit/platform/clock.h"
 
 namespace smskit {
 

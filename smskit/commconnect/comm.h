@@ -34,9 +34,6 @@
 
 namespace smskit {
 
-// Errors: a value with no information on this platform (no line error status is read).
-using TCommErrorEvent = std::function<void(TObject* Sender, int Errors)>;
-
 // Raises EComError "Error %d %s in function: %s" with the current errno, its description and
 // the name of the failed operation.
 [[noreturn]] void ComError2(const std::string& name);

@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -83,8 +82,7 @@ bool Unsupported(int error) { return error == EINVAL || error == ENOTTY || error
 
 TCommEventThread::TCommEventThread(TCommHandle* port, int handle, TCommEventTypes events)
     : FPort(port), FHandle(handle), FEvents(events) {
-  FWake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (FWake < 0) ComError2("eventfd");
+  if (!FWake.Valid()) ComError2("eventfd");
   {
     std::lock_guard<std::mutex> hold(Registry().lock);
     Registry().threads.push_back(this);
@@ -102,17 +100,12 @@ TCommEventThread::~TCommEventThread() {
     WaitFor();
   }
   StopLineWatcher();
-  ::close(FWake);
   std::lock_guard<std::mutex> hold(Registry().lock);
   auto& v = Registry().threads;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
 }
 
-void TCommEventThread::Wake() {
-  const std::uint64_t one = 1;
-  // A counter that cannot take more already holds a wake-up.
-  [[maybe_unused]] ssize_t n = ::write(FWake, &one, sizeof one);
-}
+void TCommEventThread::Wake() { FWake.Wake(); }
 
 void TCommEventThread::TerminatedSet() { Wake(); }
 
@@ -256,17 +249,14 @@ void TCommEventThread::Execute() {
     if (stalled) timeout = Min(timeout, kUnreadInputRecheckMs);
     if (FLineMode == TLineMode::Sample) timeout = Min(timeout, kLineSampleMs);
 
-    pollfd fds[2] = {{deviceGone ? -1 : FHandle, events, 0}, {FWake, POLLIN, 0}};
+    pollfd fds[2] = {{deviceGone ? -1 : FHandle, events, 0}, {FWake.Fd(), POLLIN, 0}};
     int ready = ::poll(fds, 2, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;  // cannot wait any more: nothing sensible is left to do
     }
     if (Terminated()) break;
-    if (fds[1].revents & POLLIN) {
-      std::uint64_t count;
-      [[maybe_unused]] ssize_t n = ::read(FWake, &count, sizeof count);
-    }
+    if (fds[1].revents & POLLIN) FWake.Clear();
     if (ready == 0 && stalled) FRxStalled = false;  // announce the unread input again
 
     std::uint32_t bits = 0;
@@ -295,20 +285,6 @@ void TCommEventThread::Execute() {
   if (FAbandoned) return;
   StopLineWatcher();
   ::tcflush(FHandle, TCIOFLUSH);
-}
-
-std::uint32_t GetTickCount() {
-  // The monotonic clock counts elapsed time independent of the process and of clock changes,
-  // with a finer resolution than the scheduler tick.
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-  return static_cast<std::uint32_t>(ms);
-}
-
-TWaitResult Event_WaitFor(TEvent* event, unsigned timeout) {
-  // The event's own wait blocks on a condition variable and never resets the event.
-  return event->WaitFor(timeout);
 }
 
 }  // namespace smskit

@@ -1,4 +1,4 @@
-// The serial port's event thread, and the library's timing functions.
+// The serial port's event thread.
 //
 // While a port is open, one TCommEventThread watches its device and hands what it found, as a
 // mask of the bits below, to the port's HandleCommEvent: on the application's main thread
@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "smskit/commconnect/comm_settings.h"
+#include "smskit/connect/wake_fd.h"
 #include "smskit/platform/threads.h"
 
 namespace smskit {
@@ -83,7 +84,7 @@ class TCommEventThread : public TThread {
   TCommHandle* FPort;
   int FHandle;
   TCommEventTypes FEvents;
-  int FWake = -1;  // eventfd
+  TWakeFd FWake;
 
   std::mutex FLock;  // guards FPending
   std::uint32_t FPending = 0;
@@ -103,16 +104,5 @@ class TCommEventThread : public TThread {
   std::atomic<bool> FLineWatcherDone{false};  // set under FLineLock
   std::condition_variable FLineWatcherEnded;
 };
-
-// Milliseconds since an arbitrary start; wraps around after 2^32 ms (about 49.7 days).
-std::uint32_t GetTickCount();
-
-// Milliseconds from reading `start` to reading `now`, taken modulo 2^32 so that a wrap of the
-// counter between the two readings does not make the interval look huge (or negative).
-constexpr std::uint32_t TickDiff(std::uint32_t start, std::uint32_t now) { return now - start; }
-
-// Waits until `event` is set or `timeout` milliseconds pass (0: only looks; INFINITE: no limit).
-// The event is never reset by the wait: after wrSignaled it is still set.
-TWaitResult Event_WaitFor(TEvent* event, unsigned timeout);
 
 }  // namespace smskit

@@ -12,9 +12,10 @@
 #include <thread>
 
 #include "sim/pty.h"
-#include "sim/test_support.h"
 #include "smskit/commconnect/comm.h"
 #include "smskit/connect/errors.h"
+#include "smskit/platform/clock.h"
+#include "testing/test_support.h"
 
 namespace smskit {
 namespace {
@@ -26,25 +27,6 @@ constexpr auto kDeadline = 10s;
 constexpr unsigned kDeadlineMs = 10000;
 
 using test::PumpUntil;
-
-TEST(Ticks, DifferenceSurvivesAWrapOfTheCounter) {
-  const struct {
-    std::uint32_t start, now, elapsed;
-  } cases[] = {{100, 350, 250}, {0xFFFFFF00u, 0x00000010u, 0x110}, {0xFFFFFFFFu, 0, 1}, {7, 7, 0}};
-  for (const auto& c : cases) EXPECT_EQ(TickDiff(c.start, c.now), c.elapsed) << c.start << " -> " << c.now;
-}
-
-TEST(EventWaitFor, TimesOutOrSeesTheSignalWithoutConsumingIt) {
-  TEvent event;
-  EXPECT_EQ(Event_WaitFor(&event, 0), wrTimeout);
-  EXPECT_EQ(Event_WaitFor(&event, 20), wrTimeout);
-  std::thread setter([&] { event.SetEvent(); });
-  EXPECT_EQ(Event_WaitFor(&event, kDeadlineMs), wrSignaled);
-  setter.join();
-  EXPECT_EQ(Event_WaitFor(&event, 20), wrSignaled);
-  EXPECT_EQ(Event_WaitFor(&event, INFINITE), wrSignaled);
-  EXPECT_TRUE(event.IsSet());
-}
 
 class EventThreadTest : public ::testing::Test {
  protected:

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "sim/pty.h"
-#include "sim/test_support.h"
 #include "smskit/connect/errors.h"
+#include "testing/test_support.h"
 
 namespace smskit {
 namespace {

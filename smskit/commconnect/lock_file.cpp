@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "smskit/commconnect/commconnect_messages.h"
 #include "smskit/connect/errors.h"
-#include "smskit/connect/message_table.h"
 
 namespace smskit {
 

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "sim/test_support.h"
 #include "smskit/connect/errors.h"
+#include "testing/test_support.h"
 
 namespace smskit {
 namespace {

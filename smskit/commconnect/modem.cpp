@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+#include "smskit/commconnect/commconnect_messages.h"
 #include "smskit/connect/errors.h"
-#include "smskit/connect/message_table.h"
+#include "smskit/platform/clock.h"
 #include "smskit/platform/exceptions.h"
 
 namespace smskit {
@@ -49,7 +50,7 @@ void TModem::CheckDrop() {
 }
 
 void TModem::Pause(int milliseconds) {
-  if (milliseconds > 0) Event_WaitFor(&FDropEvent, static_cast<unsigned>(milliseconds));
+  if (milliseconds > 0) PauseUntil(&FDropEvent, static_cast<unsigned>(milliseconds));
   CheckDrop();
 }
 

@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "sim/hayes_sim.h"
-#include "sim/test_support.h"
+#include "sim/hayes/hayes_sim.h"
 #include "smskit/connect/errors.h"
 #include "smskit/platform/exceptions.h"
+#include "testing/test_clock.h"
+#include "testing/test_support.h"
 
 namespace smskit {
 namespace {
@@ -83,6 +84,15 @@ TEST_F(ModemTest, ConnectsCarriesDataAndHangsUpOnClose) {
   EXPECT_EQ(Sim.GetCommands().back(), "+++ATH");
   EXPECT_FALSE(Sim.IsOnline());
   EXPECT_TRUE(fs::is_empty(LockDir.Path()));
+}
+
+TEST_F(ModemTest, PausesBeforeAndAfterTheInitialisation) {
+  test::TRecordingClock clock;
+  Modem.SetDelayBeforeInit(500);
+  Modem.SetDelayAfterInit(1000);
+  ASSERT_EQ(OpenOutcome(), "");
+  EXPECT_EQ(clock.Waits(), (std::vector<unsigned>{500, 1000}));
+  EXPECT_EQ(Sim.GetCommands(), (std::vector<std::string>{"ATZ", "ATM1L1X3DT5551234"}));
 }
 
 TEST_F(ModemTest, DialOutcomes) {

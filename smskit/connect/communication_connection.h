@@ -23,6 +23,9 @@ namespace smskit {
 
 // Count: the number of bytes that can be read now.
 using TCommRxCharEvent = std::function<void(TObject* Sender, int Count)>;
+// A transport's line error (OnError of the serial port and of the TCP client). Errors: 0 on a
+// serial line (no line error status is read); the system's error number on a TCP connection.
+using TCommErrorEvent = std::function<void(TObject* Sender, int Errors)>;
 
 class TCommunicationConnection : public TLogConnection {
  public:

@@ -1,6 +1,6 @@
 #include "smskit/connect/connection.h"
 
-#include "smskit/connect/message_table.h"
+#include "smskit/connect/connect_messages.h"
 
 namespace smskit {
 

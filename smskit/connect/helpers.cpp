@@ -6,7 +6,7 @@
 #include <ctime>
 #include <sys/time.h>
 
-#include "smskit/connect/message_table.h"
+#include "smskit/connect/connect_messages.h"
 #include "smskit/platform/exceptions.h"
 
 namespace smskit {

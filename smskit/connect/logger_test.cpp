@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "sim/test_support.h"
 #include "smskit/platform/file_stream.h"
+#include "testing/test_support.h"
 
 namespace smskit {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "smskit/connect/message_table.h"
 #include "smskit/gsm/gsm_error.h"
+#include "smskit/gsm/gsm_messages.h"
 #include "smskit/platform/sysutils.h"
 
 namespace smskit {
@@ -212,72 +212,51 @@ bool ChunkEndsLine(std::string_view chunk, bool promptAwaited) {
   return last == '\r' || last == '\n' || (promptAwaited && last == '>');
 }
 
-void TATAnswer::Start(std::string name, const TStrings* codes, TStrings* answer) {
+void TATAnswer::Start(std::string name, const TStrings* codes, TStrings* answer, bool sent) {
   name_ = std::move(name);
   codes_ = codes;
   answer_ = answer;
+  sent_ = sent;
 }
 
 bool TATAnswer::ResultIsSuccess() const {
   return codes_ != nullptr && ParamsOf(*codes_, resultLine_).find("OK") != std::string::npos;
 }
 
-std::size_t TATAnswer::Feed(std::string_view chunk, bool lineEnded) {
+void TATAnswer::Remember(std::uint64_t start, std::uint64_t end) {
+  if (!sent_) return;
+  if (spans_.size() >= kMaxSpans) spans_.pop_front();
+  spans_.push_back({start, end});
+}
+
+bool TATAnswer::IsAnswerAt(std::uint64_t start) {
+  while (!spans_.empty() && spans_.front().End <= start) spans_.pop_front();
+  return !spans_.empty() && spans_.front().Start <= start;
+}
+
+std::size_t TATAnswer::Feed(std::string_view chunk, bool lineEnded, std::uint64_t at) {
   if (lineEnded && (flags_ & atfLineEnd)) state_ |= atsLineEnd;
-  if ((flags_ & atfTwoStage) && chunk.find('>') != std::string_view::npos) state_ |= atsPrompt;
-  buffer_.append(chunk);
-  return Cut();
-}
-
-std::size_t TATAnswer::Cut() {
-  const std::size_t n = buffer_.size();
-  std::size_t dropped = 0;
-  std::size_t i = 0;
-  while (i < n) {
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(buffer_[k]); };
-    if (skipping_) {  // the rest of an overlong line, up to its end
-      std::size_t end = i;
-      while (end < n && (at(end) == '\r' || at(end) >= 0x20)) ++end;
-      dropped += end - i;
-      if (end == n) {
-        i = n;
-        break;
-      }
-      skipping_ = false;
-      i = end + 1;
-      continue;
+  if (framer_.Buffered() == 0) framer_.Clear(at);
+  if (flags_ & atfTwoStage) {
+    const std::size_t prompt = chunk.find('>');
+    if (prompt != std::string_view::npos) {
+      state_ |= atsPrompt;
+      Remember(at + prompt, at + prompt + 1);
     }
-    if (at(i) < 0x20) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    while (end < n && (at(end) == '\r' || at(end) >= 0x20)) ++end;
-    if (end == n) {  // unfinished: waits for the next chunk, unless it is already too long
-      if (n - i > kMaxATLine) {
-        dropped += n - i;
-        skipping_ = true;
-        i = n;
-      }
-      break;
-    }
-    if (end - i > kMaxATLine) {
-      dropped += end - i;
-    } else if (buffer_[end] == '\n') {
-      std::string line = buffer_.substr(i, end - i);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      Classify(line);
-    }
-    // Any other control byte (the Ctrl-Z after an echoed PDU) drops what came before it.
-    i = end + 1;
   }
-  buffer_.erase(0, i);
-  return dropped;
+  framer_.Feed(chunk);
+  TFramedLine line;
+  while (framer_.Next(line)) Classify(line);
+  return framer_.TakeDropped();
 }
 
-void TATAnswer::Classify(const std::string& line) {
+void TATAnswer::Classify(const TFramedLine& framed) {
+  const std::string& line = framed.Text;
   const std::string up = UpperCase(line);
-  if (StartsWith(up, "AT" + name_)) return;  // the device's echo
+  if (StartsWith(up, "AT" + name_)) {  // the device's echo
+    Remember(framed.Start, framed.End);
+    return;
+  }
 
   if (codes_ != nullptr) {
     std::string key = line;
@@ -291,6 +270,7 @@ void TATAnswer::Classify(const std::string& line) {
         resultCode_ = StrToIntDef(codes_->GetValueFromIndex(index), 0);
         resultLine_ = line;
         state_ |= atsResult | atsAnswer;
+        Remember(framed.Start, framed.End);
       }
       // Otherwise a known line that ends nothing (RING, NO CARRIER, ...): ignored.
       if ((state_ & (atsResult | atsAnswer)) == (atsResult | atsAnswer)) state_ |= atsBoth;
@@ -300,20 +280,25 @@ void TATAnswer::Classify(const std::string& line) {
 
   const std::string prefix = name_ + ":";
   const bool ours = StartsWith(up, prefix);
+  bool answered = false;
   if (flags_ & atfFilter) {
     if (ours) {
       if (answer_ != nullptr) answer_->Add(Trim(std::string_view(line).substr(prefix.size())));
-      state_ |= atsAnswer;
+      answered = true;
     }
   } else if (line[0] == '+' || line[0] == '^') {
     // Another command's or an unsolicited indication's line unless it names this command.
     if (ours) {
       if (answer_ != nullptr) answer_->Add(line);
-      state_ |= atsAnswer;
+      answered = true;
     }
   } else if (!line.empty()) {
     if (answer_ != nullptr) answer_->Add(line);
+    answered = true;
+  }
+  if (answered) {
     state_ |= atsAnswer;
+    Remember(framed.Start, framed.End);
   }
   if ((state_ & (atsResult | atsAnswer)) == (atsResult | atsAnswer)) state_ |= atsBoth;
 }

@@ -8,10 +8,12 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "smskit/gsm/line_framer.h"
 #include "smskit/platform/string_list.h"
 
 namespace smskit {
@@ -43,9 +45,6 @@ constexpr bool ATAttemptComplete(std::uint8_t flags, std::uint8_t state) {
 
 inline constexpr char kCtrlZ = 0x1A;  // ends the body of a two-stage command (GSM 07.05 §3.5.1)
 inline constexpr char kEsc = 0x1B;    // cancels it
-
-// Longest line the engine keeps while it waits for its end; a PDU line of GSM 07.05 is far shorter.
-inline constexpr std::size_t kMaxATLine = 8192;
 
 // --- answer text
 
@@ -122,17 +121,19 @@ void CheckATArgument(std::string_view value, const char* what);
 // --- the answer of one command
 
 // Collects what arrives while a command is pending: cuts the bytes into lines and classifies each
-// line as echo, final result, answer line or something else. Not locked: its owner serialises
-// access.
+// line as echo, final result, answer line or something else. It remembers where in the byte
+// stream the lines that answered a command were, so that the background parser can tell them
+// from lines the device sent on its own. Not locked: its owner serialises access.
 class TATAnswer {
  public:
-  // Sets up for a new command (name as ATCommandName gives it); `answer` may be null.
-  void Start(std::string name, const TStrings* codes, TStrings* answer);
+  // Sets up for a new command (name as ATCommandName gives it); `answer` may be null. `sent`:
+  // the command goes out now, so the lines that answer it are remembered (see IsAnswerAt).
+  void Start(std::string name, const TStrings* codes, TStrings* answer, bool sent = true);
   void SetFlags(std::uint8_t flags) { flags_ = flags; }
   std::uint8_t GetFlags() const { return flags_; }
   std::uint8_t GetState() const { return state_; }
   void ClearState() { state_ = 0; }
-  void ClearBuffer() { buffer_.clear(); skipping_ = false; }
+  void ClearBuffer() { framer_.Clear(); }
   // Clears the result line and sets the result code to 0.
   void ClearResult() { resultCode_ = 0; resultLine_.clear(); }
   int GetResultCode() const { return resultCode_; }
@@ -140,23 +141,36 @@ class TATAnswer {
   // Whether the table marks `line` as the successful final result.
   bool ResultIsSuccess() const;
 
-  // A chunk received while flags are pending; `lineEnded` tells whether it ended a line (see
-  // ChunkEndsLine). Returns the number of bytes dropped because a line grew past kMaxATLine.
-  std::size_t Feed(std::string_view chunk, bool lineEnded);
+  // A chunk received while flags are pending, whose first byte is at stream position `at`;
+  // `lineEnded` tells whether it ended a line (see ChunkEndsLine). Returns the number of bytes
+  // dropped because a line grew past kMaxATLine.
+  std::size_t Feed(std::string_view chunk, bool lineEnded, std::uint64_t at = 0);
+
+  // Whether a line starting at stream position `start` answered a command (its echo, an answer
+  // line, the final result or the prompt). Positions are asked in increasing order: what lies
+  // before `start` is forgotten.
+  bool IsAnswerAt(std::uint64_t start);
 
  private:
-  std::size_t Cut();
-  void Classify(const std::string& line);
+  void Classify(const TFramedLine& line);
+  void Remember(std::uint64_t start, std::uint64_t end);
+
+  struct TSpan {
+    std::uint64_t Start;
+    std::uint64_t End;
+  };
+  static constexpr std::size_t kMaxSpans = 4096;
 
   std::string name_;
   const TStrings* codes_ = nullptr;
   TStrings* answer_ = nullptr;
+  bool sent_ = false;
   std::uint8_t flags_ = 0;
   std::uint8_t state_ = 0;
-  std::string buffer_;
-  bool skipping_ = false;  // dropping an overlong line up to its end
+  TLineFramer framer_{kAnswerLines};
   int resultCode_ = 0;
   std::string resultLine_;
+  std::deque<TSpan> spans_;
 };
 
 // Whether a received chunk ends a line: its last byte is CR or LF, or > while a prompt is awaited.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "smskit/connect/errors.h"
-#include "smskit/connect/message_table.h"
+#include "smskit/gsm/gsm_messages.h"
 
 namespace smskit {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "smskit/commconnect/comm_event_thread.h"
 #include "smskit/gsm/gsm_error.h"
+#include "smskit/platform/clock.h"
 #include "smskit/platform/finally.h"
 #include "smskit/platform/format.h"
 #include "smskit/platform/sysutils.h"
@@ -23,8 +23,6 @@ constexpr std::size_t kMaxRxBuffer = 1 << 20;
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
-
-bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
 
 [[maybe_unused]] const bool kRegistered =
     (RegisterComponents("Communication", {ComponentClassOf<TGSM>()}), true);
@@ -100,13 +98,16 @@ void TGSM::SetErrorCodes(const TStrings& value) {
 
 int TGSM::RxBufferLength() {
   TLockGuard hold(FRxLock);
-  return static_cast<int>(FRxBuffer.size());
+  return static_cast<int>(FRxFramer.Buffered() + FRxBuffer.size());
 }
 
 char TGSM::RxBufferI(int index) {
   TLockGuard hold(FRxLock);
-  if (index < 1 || index > static_cast<int>(FRxBuffer.size())) return '\0';
-  return FRxBuffer[static_cast<std::size_t>(index - 1)];
+  if (index < 1) return '\0';
+  auto i = static_cast<std::size_t>(index - 1);
+  if (i < FRxFramer.Buffered()) return FRxFramer.BufferedAt(i);
+  i -= FRxFramer.Buffered();
+  return i < FRxBuffer.size() ? FRxBuffer[i] : '\0';
 }
 
 std::uint8_t TGSM::State() {
@@ -285,17 +286,17 @@ void TGSM::DoComRxChar(TObject* /*Sender*/, int Count) {
 void TGSM::ReceiveChunk(const std::string& chunk) {
   if (chunk.empty()) return;
   std::size_t overflow = 0;
-  bool wake;
+  std::uint64_t at;
   {
     TLockGuard hold(FRxLock);
     FRxBuffer.append(chunk);
     if (FRxBuffer.size() > kMaxRxBuffer) {
       overflow = FRxBuffer.size() - kMaxRxBuffer;
       FRxBuffer.erase(0, overflow);
-      FDelivered = std::max(0, FDelivered - static_cast<int>(overflow));
-      FBodyStart = std::max(0, FBodyStart - static_cast<int>(overflow));
+      FRxStart += overflow;
+      FDelivered -= std::min(FDelivered, overflow);
     }
-    wake = static_cast<int>(FRxBuffer.size()) > FDelivered;
+    at = FRxStart + FRxBuffer.size() - chunk.size();
   }
   if (overflow > 0) NoteDropped(sRxBufferDropped, kMaxRxBuffer, overflow);
 
@@ -307,24 +308,23 @@ void TGSM::ReceiveChunk(const std::string& chunk) {
     const bool ended = ChunkEndsLine(chunk, (flags & atfTwoStage) != 0);
     FChunkOpen = !ended;
     pending = flags != 0;
-    if (pending) dropped = FAnswer.Feed(chunk, ended);
+    if (pending) dropped = FAnswer.Feed(chunk, ended, at);
   }
   if (pending) FAnswerEvent.SetEvent();
   if (dropped > 0) NoteDropped(sRxLineDropped, kMaxATLine, dropped);
-  if (wake && FWorker) FWorker->Wake();
+  if (FWorker) FWorker->Wake();
 }
 
-void TGSM::cmRxChar() {
-  if (IsDestroying()) return;
-  for (;;) {
-    // 1. Every new byte to OnRxChar.
+bool TGSM::DeliverRxChars() {
+  // One byte at a time under the lock, so that a handler that sends a command (and so runs this
+  // parser again) keeps the order of what it is shown.
+  if (OnRxChar) {
     for (;;) {
       char c;
       {
         TLockGuard hold(FRxLock);
-        if (static_cast<int>(FRxBuffer.size()) <= FDelivered) break;
-        c = FRxBuffer[static_cast<std::size_t>(FDelivered)];
-        ++FDelivered;
+        if (FDelivered >= FRxBuffer.size()) break;
+        c = FRxBuffer[FDelivered++];
       }
       try {
         DoRxChar(c);
@@ -332,80 +332,49 @@ void TGSM::cmRxChar() {
         // A handler's failure is the handler's; reception goes on.
       }
     }
-    // 2. Lines wait until the pending command has completed.
+  }
+  TLockGuard hold(FRxLock);
+  if (!OnRxChar) FDelivered = FRxBuffer.size();
+  if (FDelivered == 0) return false;
+  // Bytes the receive buffer had to drop leave a gap: the line they were cut from goes.
+  if (FRxFramer.Position() != FRxStart) FRxFramer.Clear(FRxStart);
+  FRxFramer.Feed(std::string_view(FRxBuffer).substr(0, FDelivered));
+  FRxBuffer.erase(0, FDelivered);
+  FRxStart += FDelivered;
+  FDelivered = 0;
+  return true;
+}
+
+void TGSM::cmRxChar() {
+  if (IsDestroying()) return;
+  for (;;) {
+    DeliverRxChars();
+    // Lines wait until the pending command has completed.
     {
       std::lock_guard<std::mutex> hold(FAnswerLock);
       if (FAnswer.GetFlags() != 0) return;
     }
-
-    std::string line;
-    bool haveLine = true;
-    bool overlong = false;
+    TFramedLine line;
+    bool haveLine;
+    std::size_t dropped;
     {
       TLockGuard hold(FRxLock);
-      const auto at = [this](int k) { return FRxBuffer[static_cast<std::size_t>(k)]; };
-      if (FBodyLength > 0) {
-        // 3. The body line of a header that ProcessRxLine has seen.
-        FBodyStart = std::min(FBodyStart, static_cast<int>(FRxBuffer.size()));
-        while (FBodyStart > 0 && !IsControl(at(FBodyStart - 1))) --FBodyStart;
-        const int limit = std::min(FBodyStart + FBodyLength, static_cast<int>(FRxBuffer.size()));
-        for (int k = FBodyStart; k < limit; ++k)
-          if (at(k) == '\r') {
-            FBodyLength = k - FBodyStart;
-            break;
-          }
-        if (FDelivered - FBodyStart < FBodyLength) return;
-        line = FRxBuffer.substr(static_cast<std::size_t>(FBodyStart), static_cast<std::size_t>(FBodyLength));
-        const int cut = std::min(FBodyStart + FBodyLength + 1, FDelivered);
-        FRxBuffer.erase(0, static_cast<std::size_t>(cut));
-        FDelivered -= cut;
-        FBodyLength = 0;
-        FBodyStart = 0;
-      } else {
-        // 4. The next line ended by CR; runs ended by another control byte are dropped.
-        int i = 0;
-        bool found = false;
-        while (i < FDelivered && !found) {
-          if (FRxSkipping) {  // the rest of an overlong line
-            while (i < FDelivered && !IsControl(at(i))) ++i;
-            if (i == FDelivered) break;
-            FRxSkipping = false;
-          }
-          if (IsControl(at(i))) {
-            ++i;
-            continue;
-          }
-          int end = i;
-          while (end < FDelivered && !IsControl(at(end))) ++end;
-          if (end == FDelivered) {  // unfinished: waits for more, unless already too long
-            if (end - i > static_cast<int>(kMaxATLine)) {
-              FRxSkipping = true;
-              overlong = true;
-              i = end;
-            }
-            break;
-          }
-          if (end - i > static_cast<int>(kMaxATLine)) {
-            overlong = true;  // complete, but no device line is that long: dropped all the same
-          } else if (at(end) == '\r') {
-            line = FRxBuffer.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(end - i));
-            found = true;
-          }
-          i = end + 1;
-        }
-        FRxBuffer.erase(0, static_cast<std::size_t>(i));
-        FDelivered -= i;
-        if (found) FBodyStart = 1;
-        haveLine = found;
-      }
+      haveLine = FRxFramer.Next(line);
+      dropped = FRxFramer.TakeDropped();
     }
-    if (overlong) NoteDropped(sRxLineDropped, kMaxATLine, kMaxATLine);
+    if (dropped > 0) NoteDropped(sRxLineDropped, kMaxATLine, dropped);
     if (!haveLine) return;
+    {
+      std::lock_guard<std::mutex> hold(FAnswerLock);
+      FLineAnswered = !line.Body && FAnswer.IsAnswerAt(line.Start);
+    }
     try {
-      ProcessRxLine(line);
+      ProcessRxLine(line.Text);
     } catch (...) {
       // The line is gone; the next one is processed as usual.
     }
+    TLockGuard hold(FRxLock);
+    if (FBodyLength > 0) FRxFramer.ExpectBody(static_cast<std::size_t>(FBodyLength));
   }
 }
 
@@ -575,6 +544,10 @@ void TGSM::CloseConn() {
   if (IsDesigning()) return;
   FUnsolicited.Reset();
   FBodyLength = 0;
+  {
+    TLockGuard hold(FRxLock);
+    FRxFramer.ExpectBody(0);
+  }
   CloseComDevice(true);
   if (FNetworkStatus != 0) DoNetworkRegistration(0);
 }

@@ -44,6 +44,7 @@
 #include "smskit/connect/connection.h"
 #include "smskit/gsm/at_engine.h"
 #include "smskit/gsm/gsm_equipment.h"
+#include "smskit/gsm/line_framer.h"
 #include "smskit/gsm/sms_answers.h"
 #include "smskit/gsm/tpdu.h"
 #include "smskit/gsm/unsolicited_indication.h"
@@ -132,6 +133,12 @@ class TGSM : public TConnection, public TGSMLink {
   void SetSCA(const std::string& value);
   bool GetCommandEcho() const { return FCommandEcho; }
   void SetCommandEcho(bool value);
+  // Whether the lines that answered a command (its echo, answer lines, final result, prompt) reach
+  // OnUnsolicitedLine as every other line does (true, the default). When false only the lines the
+  // device sent on its own do; the answers still reach the parser (a +CREG answer still sets
+  // GetNetworkStatus, without raising OnNetworkRegistration).
+  bool GetReportAnswerLines() const { return FReportAnswerLines; }
+  void SetReportAnswerLines(bool value) { FReportAnswerLines = value; }
   bool ExtendedErrorMsg = false;  // AT+CMEE=1 at open, on the models that take it
 
   TSMSFormats GetSupportedSMSFormats() const { return SupportedSMSFormats(FEquipment); }
@@ -192,6 +199,8 @@ class TGSM : public TConnection, public TGSMLink {
   void ReceiveChunk(const std::string& chunk);
   // The background parser; on the main thread.
   void cmRxChar();
+  // Passes the bytes received to OnRxChar and on to the parser's framer; false when none came.
+  bool DeliverRxChars();
 
   virtual void DoRxChar(char c);
   // A line received while no command was pending.
@@ -210,11 +219,13 @@ class TGSM : public TConnection, public TGSMLink {
   // Waits up to timeoutMs for the answer event; on the main thread it runs cmRxChar in between.
   bool WaitAnswerEvent(unsigned timeoutMs);
 
-  // Body-line state of the background parser: the expected length of the next body line
-  // (0 = none) and where it starts; set by ProcessRxLine.
+  // The expected length of the body after the line just processed (0 = none); set by
+  // ProcessRxLine.
   int FBodyLength = 0;
   TUnsolicitedParser FUnsolicited{this};  // the body-line state with it (gsm_unsolicited.cpp)
   int FNetworkStatus = 0;
+  // The line ProcessRxLine is given answered a command (its echo, an answer line, its result).
+  bool FLineAnswered = false;
   TStringList FMEIdCache;  // command=answer of the identification commands
 
  private:
@@ -241,12 +252,14 @@ class TGSM : public TConnection, public TGSMLink {
   TStringList FErrorCodes;
   int FBusyCount = 0;
 
-  // Receive buffer, guarded by FRxLock.
+  // Receive buffer, guarded by FRxLock: the bytes received (FRxBuffer, the first at stream
+  // position FRxStart; FDelivered of them already passed to OnRxChar), then those passed on,
+  // in the background parser's framer until their line is taken.
   TCriticalSection FRxLock;
   std::string FRxBuffer;
-  int FDelivered = 0;  // bytes already passed to OnRxChar
-  int FBodyStart = 0;
-  bool FRxSkipping = false;  // dropping the rest of an overlong line
+  std::uint64_t FRxStart = 0;
+  std::size_t FDelivered = 0;
+  TLineFramer FRxFramer{kDeviceLines};
   std::atomic<bool> FChunkOpen{false};
 
   // The pending command's answer, guarded by FAnswerLock.
@@ -263,6 +276,7 @@ class TGSM : public TConnection, public TGSMLink {
   std::string FPIN;
   std::string FSCA;
   bool FCommandEcho = true;
+  bool FReportAnswerLines = true;
   std::string FStorageName = "\"SM\"";
   int FServiceLevel = 0;
 

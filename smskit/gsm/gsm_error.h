@@ -4,7 +4,7 @@
 #include <string>
 
 #include "smskit/connect/errors.h"
-#include "smskit/connect/message_table.h"
+#include "smskit/gsm/gsm_messages.h"
 
 namespace smskit {
 

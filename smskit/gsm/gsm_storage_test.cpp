@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "sim/modem_sim.h"
-#include "sim/test_gsm_session.h"
+#include "sim/modem/modem_sim.h"
 #include "smskit/connect/errors.h"
 #include "smskit/gsm/cell_broadcast.h"
 #include "smskit/gsm/gsm.h"
 #include "smskit/gsm/sms_commands.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/platform/format.h"
+#include "testing/test_gsm_session.h"
 
 namespace smskit {
 namespace {

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "sim/modem_sim.h"
-#include "sim/test_gsm_session.h"
+#include "sim/modem/modem_sim.h"
 #include "smskit/connect/errors.h"
 #include "smskit/connect/logger.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/platform/format.h"
+#include "testing/test_gsm_link.h"
+#include "testing/test_gsm_session.h"
 
 namespace smskit {
 namespace {
@@ -306,6 +307,34 @@ TEST(GSMReceiveBuffer, StaysBoundedWhileNobodyReads) {
   gsm.cmRxChar();
   EXPECT_EQ(lines, (Lines{"+CUSD: 1", "RING"}));  // the overlong run is dropped, not a line
   EXPECT_EQ(gsm.RxBufferLength(), 0);
+}
+
+// A message delivered directly, cut into two chunks at every position, each chunk parsed as it
+// arrives: the header's CR and LF may come apart, the body may start a chunk.
+TEST(GSMReceiveBuffer, DeliveredMessageCutAnywhere) {
+  TSMSDeliver deliver;
+  deliver.OA = "+15551234567";
+  deliver.UD = "hello";
+  test::TFakeGSMLink link(false);
+  deliver.GSM = &link;
+  const std::string pdu = deliver.GetPDU();
+  const std::string stream =
+      "\r\n+CMT: ," + std::to_string(pdu.size() / 2) + "\r\n" + pdu + "\r\nRING\r\n";
+  for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+    TProbeGSM gsm;
+    std::vector<std::string> texts;
+    Lines lines;
+    gsm.OnUnsolicitedSMS = [&](TObject*, int, TSMS* sms) {
+      if (auto* d = dynamic_cast<TSMSDeliver*>(sms)) texts.push_back(d->OA + " " + d->UD);
+    };
+    gsm.OnUnsolicitedLine = [&](TObject*, const std::string& line) { lines.push_back(line); };
+    gsm.ReceiveChunk(stream.substr(0, cut));
+    gsm.cmRxChar();
+    gsm.ReceiveChunk(stream.substr(cut));
+    gsm.cmRxChar();
+    EXPECT_EQ(texts, std::vector<std::string>{"+15551234567 hello"}) << "cut at " << cut;
+    EXPECT_EQ(lines, Lines{"RING"}) << "cut at " << cut;
+  }
 }
 
 // ---- the PIN

@@ -10,12 +10,14 @@ void TGSM::ProcessRxLine(const std::string& line) {
   FUnsolicited.SetNetworkStatus(FNetworkStatus);
   TUnsolicitedEvent event = FUnsolicited.Feed(line);
   FBodyLength = FUnsolicited.HasPendingBody() ? FUnsolicited.GetExpectedBodyLength() : 0;
+  // The device's answer to one of our commands is not news when the application asked so.
+  const bool quiet = FLineAnswered && !FReportAnswerLines;
   switch (event.Kind) {
     case ukNone:
       break;
     case ukLine:
       // The echo of a password command is no business of the application's log.
-      DoUnsolicitedLine(MaskATSecrets(line));
+      if (!quiet) DoUnsolicitedLine(MaskATSecrets(line));
       break;
     case ukStored:
       Setmem1(event.Storage);
@@ -29,7 +31,10 @@ void TGSM::ProcessRxLine(const std::string& line) {
       break;
     }
     case ukRegistration:
-      DoNetworkRegistration(event.Status);
+      if (quiet)
+        FNetworkStatus = event.Status;
+      else
+        DoNetworkRegistration(event.Status);
       break;
     case ukStartUp:
       FAnswerEvent.SetEvent();  // the open waits for it

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/test_gsm_link.h"
 #include "smskit/connect/errors.h"
 #include "smskit/platform/string_list.h"
+#include "testing/test_gsm_link.h"
 
 namespace smskit {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/test_gsm_link.h"
 #include "smskit/connect/errors.h"
 #include "smskit/connect/helpers.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/platform/exceptions.h"
+#include "testing/test_gsm_link.h"
 
 namespace smskit {
 namespace {

@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "sim/test_gsm_link.h"
 #include "smskit/connect/errors.h"
 #include "smskit/connect/helpers.h"
 #include "smskit/platform/exceptions.h"
+#include "testing/test_gsm_link.h"
 
 namespace smskit {
 namespace {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "sim/test_support.h"
 #include "smskit/platform/exceptions.h"
+#include "testing/test_support.h"
 
 namespace smskit {
 namespace {

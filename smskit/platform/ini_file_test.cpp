@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "sim/test_support.h"
 #include "smskit/platform/exceptions.h"
 #include "smskit/platform/string_list.h"
+#include "testing/test_support.h"
 
 namespace smskit {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 #include <stdexcept>
 
-#include "sim/test_support.h"
 #include "smskit/platform/exceptions.h"
+#include "testing/test_support.h"
 
 namespace smskit {
 namespace {

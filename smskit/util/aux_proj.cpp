@@ -10,8 +10,8 @@
 #include <memory>
 #include <mutex>
 
-#include "smskit/connect/message_table.h"
 #include "smskit/util/cmd_line.h"
+#include "smskit/util/util_messages.h"
 
 extern char** environ;
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "sim/test_support.h"
 #include "smskit/util/cmd_line.h"
+#include "testing/test_support.h"
 
 namespace smskit::AuxProj {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "smskit/connect/message_table.h"
 #include "smskit/gsm/gsm_error.h"
 #include "smskit/platform/sysutils.h"
+#include "smskit/xsms/xsms_messages.h"
 
 namespace smskit {
 

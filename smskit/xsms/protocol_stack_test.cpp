@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "sim/test_support.h"
 #include "smskit/connect/helpers.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/xsms/nbs_protocol.h"
 #include "smskit/xsms/siemens_ota.h"
 #include "smskit/xsms/udh_protocol.h"
+#include "testing/test_support.h"
 
 namespace smskit {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "smskit/connect/message_table.h"
 #include "smskit/gsm/gsm_error.h"
+#include "smskit/xsms/xsms_messages.h"
 
 namespace smskit {
 

@@ -4,26 +4,12 @@
 #include <utility>
 
 #include "smskit/connect/helpers.h"
-#include "smskit/connect/message_table.h"
 #include "smskit/gsm/gsm_error.h"
 #include "smskit/gsm/tpdu.h"
 #include "smskit/platform/exceptions.h"
-#include "smskit/xsms/gsm_text.h"
+#include "smskit/xsms/xsms_messages.h"
 
 namespace smskit {
-
-TSMSDataCoding DataCodingOf(std::uint8_t dcs) {
-  switch ((dcs >> 2) & 3) {
-    case 0: return sdcSeptets;
-    case 2: return sdcUCS2;
-    default: return sdcOctets;
-  }
-}
-
-std::uint8_t DCSOf(TSMSDataCoding coding) {
-  static constexpr std::uint8_t kDCS[] = {0x04, 0x00, 0x08};  // octets, septets, UCS-2
-  return kDCS[coding];
-}
 
 std::string TSMSProtocol::GetData() const {
   CheckCompleted();
@@ -70,15 +56,7 @@ void TSMSProtocol::Clear() {
   status_ = smspsEmpty;
 }
 
-std::u16string TSMSProtocol::GetText() const {
-  const std::string& data = GetData();
-  switch (coding_) {
-    case sdcSeptets: return GSMToWide(data);
-    case sdcUCS2: return TSMS::UCS2ToWide(data);
-    case sdcOctets: break;
-  }
-  return ISOToWide(data);
-}
+std::u16string TSMSProtocol::GetText() const { return UserDataToWide(GetData(), DCSOf(coding_)); }
 
 void TSMSProtocol::BeginFragments() {
   // Fragments built from the data replace whatever was received.

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "smskit/gsm/sms_text.h"  // TSMSDataCoding: how the fragments' user data is coded
 #include "smskit/platform/classes.h"
 #include "smskit/platform/datetime.h"
 #include "smskit/platform/set.h"
@@ -36,13 +37,6 @@ enum TSMSProtocolOptions {
   smspoReference,   // write a concatenation reference with fragment count and number
 };
 using TSMSProtocolOptionsSet = TSet<TSMSProtocolOptions>;
-
-// How the fragments' user data is coded in the messages that carry them, by bits 3-2 of the data
-// coding scheme (GSM 03.38 §4): GSM codes one per byte, octets, or UCS-2 pairs.
-enum TSMSDataCoding { sdcOctets, sdcSeptets, sdcUCS2 };
-TSMSDataCoding DataCodingOf(std::uint8_t dcs);
-// The data coding scheme of the general group, no message class, for a coding.
-std::uint8_t DCSOf(TSMSDataCoding coding);
 
 // One fragment slot: the user data as it travels and a protocol-specific tag that locates the
 // payload inside it. A tag of 0 marks a slot whose fragment has not arrived.

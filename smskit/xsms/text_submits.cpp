@@ -1,12 +1,15 @@
 #include "smskit/xsms/text_submits.h"
 
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <string>
 
+#include "smskit/gsm/gsm_error.h"
+#include "smskit/gsm/sms_text.h"
 #include "smskit/gsm/tpdu.h"
-#include "smskit/xsms/gsm_text.h"
 #include "smskit/xsms/udh_protocol.h"
+#include "smskit/xsms/xsms_messages.h"
 
 namespace smskit {
 
@@ -16,14 +19,19 @@ int NewConcatReference() {
 }
 
 std::vector<std::unique_ptr<TSMSSubmit>> CreateTextSubmits(std::string_view destination, std::u16string_view text,
-                                                          int reference) {
+                                                          int reference, TTextSubmitMode mode) {
+  TTextCoding coding = ChooseTextCoding(text);
   std::string ud;
-  TSMSDataCoding coding = sdcSeptets;
-  if (!WideToGSM(text, ud)) {
+  WideToUserData(text, coding, ud);
+  std::size_t single = coding == sdcSeptets ? kMaxUDSeptets : kMaxUDOctets;
+  const auto controlCode = [](char c) { return static_cast<unsigned char>(c) < 0x20; };
+  if (mode == tsmTextMode && coding == sdcSeptets && ud.size() <= single &&
+      std::any_of(ud.begin(), ud.end(), controlCode)) {
     coding = sdcUCS2;
     ud = TSMS::WideToUCS2(text);
+    single = kMaxUDOctets;
+    if (ud.size() > single) GSMErrorFmt(sTextNeedsPDUMode, static_cast<int>(kMaxUDOctets / 2));
   }
-  const std::size_t single = coding == sdcSeptets ? kMaxUDSeptets : kMaxUDOctets;
 
   std::vector<std::unique_ptr<TSMSSubmit>> submits;
   auto add = [&](std::string userData, bool header) {

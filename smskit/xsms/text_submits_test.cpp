@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "smskit/connect/helpers.h"
+#include "smskit/gsm/gsm_error.h"
+#include "smskit/gsm/sms_text.h"
 #include "smskit/gsm/tpdu.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/xsms/protocol_stack.h"
@@ -136,6 +138,37 @@ TEST(TextSubmits, ChoosesCodingAndSplitsAtTheLimits) {
       EXPECT_EQ(Join(submits, order), c.text);
     }
   }
+}
+
+TEST(TextSubmits, TextModeSendsControlCodesAsUCS2) {
+  // In text mode a message without a header carries its GSM codes as they are: a code below 0x20
+  // would act on the device's text entry. Headed parts travel as hexadecimal octets.
+  struct {
+    const char* name;
+    std::u16string text;
+    std::uint8_t dcs;
+    std::size_t parts;
+  } cases[] = {
+      {"plain text", u"hello", 0x00, 1},
+      {"Greek capitals have codes below 0x20", u"\u0394", 0x08, 1},
+      {"the escape of the euro sign", u"5 \u20AC", 0x08, 1},
+      {"a line end", u"two\nlines", 0x08, 1},
+      {"70 characters fit one UCS-2 message", u"\u00DF" + Letters(69), 0x08, 1},
+      {"a long text is concatenated 7-bit", u"\u00DF" + Letters(199), 0x00, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto submits = CreateTextSubmits("123", c.text, kFreshReference, tsmTextMode);
+    ASSERT_EQ(submits.size(), c.parts);
+    EXPECT_EQ(submits[0]->DCS, c.dcs);
+    if (c.parts == 1) {
+      EXPECT_EQ(UserDataToWide(submits[0]->UD, c.dcs), c.text);
+    } else {
+      EXPECT_EQ(Join(submits, {1, 0}), c.text);
+    }
+    EXPECT_EQ(CreateTextSubmits("123", c.text)[0]->DCS, 0x00);  // PDU mode: 7-bit throughout
+  }
+  EXPECT_THROW(CreateTextSubmits("123", u"\u00DF" + Letters(70), kFreshReference, tsmTextMode), EGSMError);
 }
 
 TEST(TextSubmits, FreshReferencesDiffer) {

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "smskit/connect/message_table.h"
 #include "smskit/gsm/gsm_error.h"
 #include "smskit/gsm/septets.h"
+#include "smskit/xsms/xsms_messages.h"
 
 namespace smskit {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/test_support.h"
 #include "smskit/connect/errors.h"
 #include "smskit/platform/exceptions.h"
+#include "testing/test_support.h"
 
 namespace smskit {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/test_support.h"
 #include "smskit/connect/errors.h"
+#include "testing/test_support.h"
 #include "tools/smskit/commands.h"
 #include "tools/smskit/tool_test_support.h"
 

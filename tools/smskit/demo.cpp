@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "sim/modem_sim.h"
+#include "sim/modem/modem_sim.h"
 #include "smskit/commconnect/comm.h"
 #include "smskit/connect/logger.h"
 #include "smskit/gsm/cell_broadcast.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/modem_sim.h"
+#include "sim/modem/modem_sim.h"
 #include "smskit/platform/threads.h"
 #include "tools/smskit/commands.h"
 

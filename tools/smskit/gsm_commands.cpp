@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/modem_sim.h"
+#include "sim/modem/modem_sim.h"
 #include "smskit/gsm/at_engine.h"
 #include "smskit/gsm/cell_broadcast.h"
 #include "smskit/gsm/sms_commands.h"
@@ -118,21 +118,8 @@ void RunSend(TDeviceOptions& o, const TSendOptions& s, bool json, std::ostream& 
   TDateTime validity = 0;
   if (!s.Validity.empty()) validity = ParseDuration(s.Validity);
   // 7-bit when every character is in the GSM alphabet, else UCS-2; several parts when long.
-  const std::u16string text = UTF8ToWide(s.Text);
-  std::vector<std::unique_ptr<TSMSSubmit>> parts = CreateTextSubmits(s.To, text);
-  // Text mode sends default-alphabet text as it is, and the codes below 0x20 (ß, Æ, the escape of
-  // the extension characters such as the euro sign) would act on the device's text entry: such a
-  // text goes as UCS-2, which text mode carries as hexadecimal digits.
-  const auto raw = [](const TSMSSubmit& p) {
-    return Is7Bit(p.DCS) && !p.HasUDH() &&
-           std::any_of(p.UD.begin(), p.UD.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-  };
-  if (o.TextMode && std::any_of(parts.begin(), parts.end(), [&](const auto& p) { return raw(*p); })) {
-    if (parts.size() > 1 || text.size() > kMaxUDOctets / 2)
-      throw UsageError("this text needs PDU mode: in text mode it fits one UCS-2 message of 70 characters only");
-    parts[0]->DCS = 0x08;  // GSM 03.38 §4: UCS-2
-    parts[0]->SetWideUD(text);
-  }
+  std::vector<std::unique_ptr<TSMSSubmit>> parts =
+      CreateTextSubmits(s.To, UTF8ToWide(s.Text), kFreshReference, o.TextMode ? tsmTextMode : tsmPDU);
   TDeviceSession session(o);
   Json sent = Json::array();
   for (auto& part : parts) {

@@ -10,13 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sim/modem_sim.h"
-#include "sim/test_gsm_link.h"
-#include "sim/test_support.h"
+#include "sim/modem/modem_sim.h"
 #include "smskit/connect/errors.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/util/unicode.h"
 #include "smskit/xsms/text_submits.h"
+#include "testing/test_gsm_link.h"
+#include "testing/test_support.h"
 #include "tools/smskit/commands.h"
 #include "tools/smskit/tool_test_support.h"
 
@@ -68,6 +68,13 @@ TEST_F(GSMToolOnSimulator, SendListReadDelete) {
   auto read = nlohmann::json::parse(RunTool(On({"read", "2", "--json"}, true)));
   EXPECT_EQ(read["message"]["DCS"], 8);
   EXPECT_EQ(read["message"]["text"], "Grüße €");
+  // Greek capitals are GSM characters without an ISO 8859-1 form: 7-bit, and read as themselves.
+  RunTool(On({"send", "--to", own, "--text", "Δ Φ €"}));
+  read = nlohmann::json::parse(RunTool(On({"read", "3", "--json"})));
+  EXPECT_EQ(read["message"]["DCS"], 0);
+  EXPECT_EQ(read["message"]["text"], "Δ Φ €");
+  EXPECT_NE(RunTool(On({"list"})).find(": Δ Φ €\n"), std::string::npos);
+  RunTool(On({"delete", "3"}));
 
   EXPECT_EQ(RunTool(On({"delete", "1"})), "deleted message 1\n");
   EXPECT_EQ(RunTool(On({"delete", "2"})), "deleted message 2\n");

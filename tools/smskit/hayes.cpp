@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "sim/hayes_sim.h"
+#include "sim/hayes/hayes_sim.h"
 #include "smskit/commconnect/modem.h"
 #include "tools/smskit/commands.h"
 #include "tools/smskit/log_options.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/hayes_sim.h"
-#include "sim/test_support.h"
+#include "sim/hayes/hayes_sim.h"
 #include "smskit/connect/errors.h"
+#include "testing/test_support.h"
 #include "tools/smskit/commands.h"
 #include "tools/smskit/tool_test_support.h"
 

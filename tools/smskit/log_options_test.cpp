@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "sim/test_support.h"
+#include "testing/test_support.h"
 #include "tools/smskit/tool_test_support.h"
 
 namespace smskit::tool {

@@ -3,9 +3,12 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "smskit/gsm/gsm_error.h"
 #include "smskit/gsm/tpdu_types.h"
+#include "smskit/util/unicode.h"
+#include "smskit/xsms/text_submits.h"
 #include "tools/smskit/commands.h"
 #include "tools/smskit/pdu_json.h"
 
@@ -39,14 +42,19 @@ Json ReadJsonInput() {
   }
 }
 
-std::unique_ptr<TSMSSubmit> SubmitForText(const std::string& to, const std::string& text) {
-  auto submit = std::make_unique<TSMSSubmit>();
-  submit->DA = to;
-  submit->DCS = FitsGSMAlphabet(text) ? 0x00 : 0x08;
-  submit->UD = TextToUserData(text, submit->DCS);
-  bool fits = submit->DCS == 0 ? submit->UD.size() <= kMaxUDSeptets : submit->UD.size() <= kMaxUDOctets;
-  if (!fits) GSMError("the text is too long for one message (smskit pdu split cuts it into several)");
-  return submit;
+// A user who asks for one PDU never wants a shortened one: the codec would cut the user data.
+constexpr const char* kTooLong = "the text is too long for one message (smskit pdu split cuts it into several)";
+
+std::unique_ptr<TSMS2> SubmitForText(const std::string& to, const std::string& text) {
+  std::vector<std::unique_ptr<TSMSSubmit>> submits = CreateTextSubmits(to, UTF8ToWide(text));
+  if (submits.size() > 1) GSMError(kTooLong);
+  return std::move(submits.front());
+}
+
+std::unique_ptr<TSMS2> FromJson(const Json& j) {
+  std::unique_ptr<TSMS2> sms = SMSFromJson(j);
+  if (!CarriesAllUserData(*sms)) GSMError(kTooLong);
+  return sms;
 }
 
 }  // namespace
@@ -85,7 +93,7 @@ void AddPduCommands(CLI::App& app) {
   to->needs(encode->get_option("--text"));
   encode->add_flag("--no-sca", e->noSCA, "write no service centre field");
   encode->callback([e] {
-    std::unique_ptr<TSMS2> sms = e->to.empty() ? SMSFromJson(ReadJsonInput()) : SubmitForText(e->to, e->text);
+    std::unique_ptr<TSMS2> sms = e->to.empty() ? FromJson(ReadJsonInput()) : SubmitForText(e->to, e->text);
     if (e->noSCA) sms->GSM = &NoSCALink();
     std::cout << PDUWithSCA(*sms, !e->noSCA) << "\n";
   });

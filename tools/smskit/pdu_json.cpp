@@ -7,7 +7,7 @@
 
 #include "smskit/connect/helpers.h"
 #include "smskit/gsm/gsm_error.h"
-#include "smskit/gsm/septets.h"
+#include "smskit/gsm/sms_text.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/platform/datetime.h"
 #include "smskit/util/unicode.h"
@@ -15,9 +15,6 @@
 namespace smskit::tool {
 
 namespace {
-
-constexpr std::uint8_t kCodingMask = 0x0C;
-constexpr std::uint8_t kCodingUCS2 = 0x08;
 
 // One description of each class's fields serves both directions: a visitor is handed every field
 // in declaration order, and either writes it to JSON or reads it from JSON.
@@ -79,7 +76,7 @@ struct TToJson : TFieldVisitor {
   explicit TToJson(Json& out) : j(out) {}
   void Octet(const char* n, std::uint8_t& v) override { j[n] = v; }
   void Zone(const char* n, std::int8_t& v) override { j[n] = v; }
-  void Text(const char* n, std::string& v) override { j[n] = ISOToUTF8(v); }
+  void Text(const char* n, std::string& v) override { j[n] = ISOToUTF8(v); }  // addresses
   void Stamp(const char* n, TDateTime& v) override { j[n] = DateTimeToISO(v); }
   void Validity(const char* n, TDateTime& v, bool absolute) override {
     if (absolute)
@@ -203,30 +200,28 @@ std::string ClassName(const TSMS& sms) {
 }
 
 bool UserDataText(std::string_view ud, std::uint8_t dcs, std::string& utf8) {
-  if ((dcs & kCodingMask) == 0) {
-    utf8 = ISOToUTF8(SMStoISO(ud));
-    return true;
-  }
-  if ((dcs & kCodingMask) == kCodingUCS2) {
-    utf8 = WideToUTF8(TSMS::UCS2ToWide(ud));
-    return true;
-  }
-  return false;
-}
-
-bool FitsGSMAlphabet(std::string_view utf8) {
-  std::string iso;
-  return UTF8ToISO(utf8, iso) && SMStoISO(ISOtoSMS(iso)) == iso;
+  if (DataCodingOf(dcs) == sdcOctets) return false;
+  utf8 = UserDataToUTF8(ud, dcs);
+  return true;
 }
 
 std::string TextToUserData(std::string_view utf8, std::uint8_t dcs) {
-  if ((dcs & kCodingMask) == kCodingUCS2) return TSMS::WideToUCS2(UTF8ToWide(utf8));
-  if ((dcs & kCodingMask) != 0) return std::string(utf8);  // 8-bit data: the bytes as given
-  if (!FitsGSMAlphabet(utf8))
+  const TSMSDataCoding coding = DataCodingOf(dcs);
+  if (coding == sdcOctets) return std::string(utf8);  // 8-bit data: the bytes as given
+  std::string ud;
+  if (!WideToUserData(UTF8ToWide(utf8), coding, ud))
     GSMError("the text has characters outside the GSM 7-bit alphabet (use UCS-2 coding, DCS 8)");
-  std::string iso;
-  UTF8ToISO(utf8, iso);
-  return ISOtoSMS(iso);
+  return ud;
+}
+
+bool CarriesAllUserData(const TSMS2& sms) {
+  const std::string encoded = sms.EncodeUD();
+  const std::size_t count = static_cast<unsigned char>(encoded[0]);
+  if (!Is7Bit(sms.DCS)) return count == sms.UD.size();
+  // The count is of septets, a header's octets and fill bits included (GSM 03.40 §9.2.3.16).
+  const std::size_t header = sms.HasUDH() ? HeaderLength(sms.UD) : 0;
+  const std::size_t headerSeptets = (header * 8 + 6) / 7;
+  return count - headerSeptets == sms.UD.size() - header;
 }
 
 Json SMSToJson(const TSMS2& sms) {

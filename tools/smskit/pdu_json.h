@@ -26,14 +26,14 @@ std::unique_ptr<TSMS2> SMSFromJson(const Json& json);
 Json CellBroadcastToJson(const TCellBroadcast& page);
 TCellBroadcast CellBroadcastFromJson(const Json& json);
 
-// The readable text of user data in the coding of `dcs` (7-bit through the GSM alphabet, UCS-2 as
-// UTF-16), as UTF-8; false when the coding is binary.
+// The readable text of user data in the coding of `dcs` (7-bit and UCS-2 through the library's
+// text layer, smskit/gsm/sms_text.h), as UTF-8; false when the coding is 8-bit data.
 bool UserDataText(std::string_view ud, std::uint8_t dcs, std::string& utf8);
 // User data of `dcs`'s coding for a UTF-8 text; raises EGSMError when a character has no form in
 // the 7-bit alphabet.
 std::string TextToUserData(std::string_view utf8, std::uint8_t dcs);
-// Whether every character of the UTF-8 text is in the GSM 7-bit alphabet.
-bool FitsGSMAlphabet(std::string_view utf8);
+// Whether the codec carries the whole user data in one PDU (it cuts what does not fit).
+bool CarriesAllUserData(const TSMS2& sms);
 
 // A device link that tells the codec a PDU has no service centre field, as some devices hand them
 // over.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "smskit/connect/errors.h"
 #include "smskit/gsm/tpdu_types.h"
@@ -96,6 +97,7 @@ TEST(PduJson, CellBroadcastRoundTrip) {
 // The tool as a user runs it: output on standard output, errors on standard error, exit statuses.
 using test::RunTool;
 using test::TToolRun;
+using test::WithErrors;
 
 TEST(PduTool, ExitStatuses) {
   struct Case {
@@ -125,6 +127,51 @@ TEST(PduTool, EncodeReadsJsonOnStandardInput) {
                        test::ToolPath() + " pdu encode");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "0011000B915155214365F70000A70AE8329BFD4697D9EC37\n");
+}
+
+// Δ, Φ and € are in the GSM alphabet but Δ and Φ not in ISO 8859-1: every command shows them as
+// themselves and codes them 7-bit.
+TEST(PduTool, GSMCharactersOutsideLatin1ReadAsThemselves) {
+  const std::string text = "\u0394 \u03A6 \u20AC";
+  const std::string pdu = test::DeliveredParts("+15551234567", text, 0)[0];
+  EXPECT_NE(RunTool("pdu decode --json " + pdu).out.find("\"text\":\"" + text + "\""), std::string::npos);
+  EXPECT_NE(RunTool("pdu decode " + pdu).out.find("text          " + text + "\n"), std::string::npos);
+  const std::vector<std::string> parts = test::DeliveredParts("+15551234567", std::string(160, 'x') + text, 7);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_NE(RunTool("pdu join " + parts[1] + " " + parts[0]).out.find(std::string(160, 'x') + text + "\n"),
+            std::string::npos);
+
+  const TToolRun encoded = RunTool("pdu encode --to 123 --text '\u0394'");
+  EXPECT_EQ(encoded.status, 0);
+  EXPECT_EQ(encoded.out, "000100038121F300000110\n");  // DCS 00, one septet 0x10
+  EXPECT_EQ(RunTool("pdu split --to 123 --text '\u0394'").out, encoded.out);
+}
+
+TEST(PduTool, EncodeRefusesUserDataBeyondOneMessage) {
+  const std::string tooLong = RunTool("pdu encode --to 1 --text " + std::string(161, 'a'), WithErrors).out;
+  EXPECT_NE(tooLong.find("too long for one message"), std::string::npos) << tooLong;
+  struct {
+    std::string json;
+    int status;
+  } cases[] = {
+      {"\"text\":\"" + std::string(160, 'a') + "\"", 0},
+      {"\"text\":\"" + std::string(161, 'a') + "\"", 1},
+      {"\"text\":\"" + std::string(80, 'a') + "\u20AC\u20AC\u20AC\u20AC" + std::string(73, 'a') + "\"", 1},
+      {"\"DCS\":8,\"text\":\"" + std::string(70, 'a') + "\"", 0},
+      {"\"DCS\":8,\"text\":\"" + std::string(71, 'a') + "\"", 1},
+      {"\"DCS\":4,\"UD\":\"" + std::string(282, 'A') + "\"", 1},
+      // A header takes room: 6 octets are 7 septets, leaving 153 for the text.
+      {"\"PDUType\":65,\"UDH\":\"050003010201\",\"text\":\"" + std::string(153, 'a') + "\"", 0},
+      {"\"PDUType\":65,\"UDH\":\"050003010201\",\"text\":\"" + std::string(154, 'a') + "\"", 1},
+  };
+  for (const auto& c : cases) {
+    const std::string json = "{\"class\":\"TSMSSubmit\",\"DA\":\"1\"," + c.json + "}";
+    const TToolRun r = RunTool("pdu encode", WithErrors, json);
+    EXPECT_EQ(r.status, c.status) << json << "\n" << r.out;
+    if (c.status != 0) {
+      EXPECT_EQ(r.out, tooLong) << json;
+    }
+  }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include <string.h>
 
-#include "sim/modem_sim.h"
+#include "sim/modem/modem_sim.h"
 #include "tools/smskit/commands.h"
 #include "tools/smskit/sim.h"
 #include "tools/smskit/sim_modem_input.h"
@@ -62,6 +62,18 @@ void RunModem(const TModemOptions& options) {
   std::cout << "stopped (" << strsignal(signal) << ")" << std::endl;
 }
 
+// The help's list of models, each with what sets it apart from a plain GSM 07.07 / 07.05 device.
+std::string ModelsHelp() {
+  std::string text = "Models (--model), with what each does differently from a plain GSM 07.07/07.05 device:\n";
+  for (const TModemDialect& d : ModemDialects()) {
+    text += std::string("  ") + d.Name + " (" + d.Manufacturer + " " + d.Model + ")\n";
+    std::vector<std::string> quirks = DescribeQuirks(d);
+    if (quirks.empty()) text += "      nothing: a plain device\n";
+    for (const std::string& q : quirks) text += "      - " + q + "\n";
+  }
+  return text;
+}
+
 }  // namespace
 
 void AddSimModemCommand(CLI::App& sim) {
@@ -80,6 +92,7 @@ void AddSimModemCommand(CLI::App& sim) {
   cmd->add_flag("--commands", options->Commands,
                 "Read network-side commands from standard input: receive FROM TEXT, broadcast ID TEXT, "
                 "register STATUS, emit LINE");
+  cmd->footer(ModelsHelp());
   cmd->callback([options] { RunModem(*options); });
 }
 

@@ -3,13 +3,16 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
-#include "sim/modem_sim.h"
-#include "smskit/gsm/septets.h"
+#include "sim/modem/modem_sim.h"
+#include "smskit/gsm/sms_text.h"
+#include "smskit/gsm/tpdu.h"
+#include "smskit/util/unicode.h"
 #include "smskit/platform/sysutils.h"
 
 namespace smskit::tool {
@@ -20,6 +23,21 @@ std::string Rest(std::istringstream& in) {
   std::string rest;
   std::getline(in, rest);
   return Trim(rest);
+}
+
+// A text typed at the terminal (UTF-8) as the network would code it: 7-bit when the GSM alphabet
+// holds every character, else UCS-2, cut to `septets` or `octets`.
+struct TCodedText {
+  std::string Data;
+  bool UCS2 = false;
+};
+TCodedText CodeText(const std::string& utf8, std::size_t septets, std::size_t octets) {
+  const std::u16string text = UTF8ToWide(utf8);
+  TCodedText coded;
+  coded.UCS2 = ChooseTextCoding(text) == sdcUCS2;
+  WideToUserData(text, ChooseTextCoding(text), coded.Data);
+  coded.Data.resize(std::min(coded.Data.size(), coded.UCS2 ? octets & ~std::size_t{1} : septets));
+  return coded;
 }
 
 }  // namespace
@@ -37,7 +55,8 @@ bool ApplyModemCommand(TModemSimulator& modem, const std::string& line, std::str
       error = "receive FROM TEXT";
       return false;
     }
-    modem.ReceiveText(from, ISOtoSMS(text));
+    const TCodedText coded = CodeText(text, kMaxUDSeptets, kMaxUDOctets);
+    modem.ReceiveText(from, coded.Data, coded.UCS2 ? 0x08 : 0x00);
   } else if (verb == "broadcast") {
     std::string id;
     in >> id;
@@ -48,7 +67,9 @@ bool ApplyModemCommand(TModemSimulator& modem, const std::string& line, std::str
     }
     simtpdu::TBroadcastPage page;
     page.MessageId = messageId;
-    page.Text = ISOtoSMS(Rest(in)).substr(0, 93);
+    const TCodedText coded = CodeText(Rest(in), 93, 82);  // GSM 03.41 §9.3.19: one page
+    page.Text = coded.Data;
+    if (coded.UCS2) page.DCS = 0x48;  // GSM 03.38 §5: general coding, UCS-2
     modem.Broadcast(page);
   } else if (verb == "register") {
     std::string value;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/modem_sim.h"
+#include "sim/modem/modem_sim.h"
+#include "smskit/gsm/sms_text.h"
+#include "smskit/gsm/tpdu_types.h"
+#include "tools/smskit/pdu_json.h"
 
 namespace smskit::tool {
 namespace {
@@ -27,6 +30,26 @@ TEST(ModemCommandInput, CarriesOutKnownLinesAndRefusesOthers) {
   auto stored = sim.GetMessages("SM");
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].Status, 0);
+}
+
+TEST(ModemCommandInput, ReceivedTextKeepsEveryCharacter) {
+  // Typed as UTF-8: the GSM alphabet's Greek capitals and euro stay 7-bit; anything else is UCS-2.
+  struct {
+    const char* text;
+    std::uint8_t dcs;
+  } cases[] = {{"\u0394 \u03A6 \u20AC \u00FC", 0x00}, {"gr\u00FC\u00DFe \U0001F600", 0x08}};
+  for (const auto& c : cases) {
+    TModemSimulator sim;
+    std::string error;
+    ASSERT_TRUE(ApplyModemCommand(sim, std::string("receive +4917 ") + c.text, error)) << error;
+    auto stored = sim.GetMessages("SM");
+    ASSERT_EQ(stored.size(), 1u);
+    TSMSDeliver deliver;
+    deliver.GSM = &NoSCALink();
+    deliver.DecodePDU(stored[0].Tpdu);
+    EXPECT_EQ(deliver.DCS, c.dcs);
+    EXPECT_EQ(UserDataToUTF8(deliver.UD, deliver.DCS), c.text);
+  }
 }
 
 }  // namespace

@@ -43,8 +43,17 @@ enum TToolOutput { OnlyOutput, WithErrors };
 // this build made.
 inline std::string ToolPath() { return std::string(SMSKIT_BINARY_DIR) + "/tools/smskit/smskit"; }
 
-inline TToolRun RunTool(const std::string& args, TToolOutput output = OnlyOutput) {
-  const std::string cmd = ToolPath() + " " + args + (output == WithErrors ? " 2>&1" : " 2>/dev/null");
+// Text as one word of shell input.
+inline std::string ShellQuoted(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// With `input`, that is the tool's standard input.
+inline TToolRun RunTool(const std::string& args, TToolOutput output = OnlyOutput, const std::string& input = {}) {
+  const std::string feed = input.empty() ? std::string() : "printf '%s' " + ShellQuoted(input) + " | ";
+  const std::string cmd = feed + ToolPath() + " " + args + (output == WithErrors ? " 2>&1" : " 2>/dev/null");
   TToolRun r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;

@@ -1,4 +1,4 @@
-#include "sim/hayes_sim.h"
+#include "sim/hayes/hayes_sim.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "sim/modem_sim.h"
-#include "sim/test_support.h"
+#include "sim/modem/modem_sim.h"
 #include "smskit/commconnect/comm.h"
 #include "smskit/gsm/gsm.h"
+#include "testing/test_support.h"
 
 namespace smskit::test {
 

@@ -1,8 +1,8 @@
-#include "sim/hayes_sim.h"
+#include "sim/hayes/hayes_sim.h"
 
 #include <gtest/gtest.h>
 
-#include "sim/test_line.h"
+#include "testing/test_line.h"
 
 namespace smskit {
 namespace {

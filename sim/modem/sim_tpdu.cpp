@@ -1,4 +1,4 @@
-#include "sim/sim_tpdu.h"
+#include "sim/modem/sim_tpdu.h"
 
 #include <algorithm>
 #include <cstdio>

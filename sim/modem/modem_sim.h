@@ -4,6 +4,10 @@
 // settings say, and injects faults on request. Tests drive the device end of the line; the
 // `smskit sim modem` command runs it for any other modem software.
 //
+// The implementation has one file per concern in sim/modem/: dialects (one row per model),
+// dispatch (the command table), line input, output, the network side, storage, message formats,
+// character sets, scripting, and the session, network and message command handlers.
+//
 // Threads: the simulator works on its pseudo-terminal's reader thread. Every public member locks
 // the simulator's state and may be called from any thread at any time (a test configures and
 // scripts it from the main thread while the client talks to it); the waiting calls (WaitForLog,
@@ -25,40 +29,11 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/modem/dialects.h"
+#include "sim/modem/sim_tpdu.h"
 #include "sim/pty.h"
-#include "sim/sim_tpdu.h"
 
 namespace smskit {
-
-// What sets one equipment model apart; one row of data per model, in the library's equipment order.
-struct TModemDialect {
-  const char* Name;          // the equipment short name, "TC35"
-  const char* Manufacturer;  // AT+CGMI
-  const char* Model;         // AT+CGMM
-  const char* Revision;      // AT+CGMR; "\n" separates the lines of a multi-line answer
-  const char* Serial;        // AT+CGSN
-  bool Pdu;                  // AT+CMGF=0 accepted
-  bool Text;                 // AT+CMGF=1 accepted
-  bool ScaInPdu;             // PDUs in AT+CMGS/+CMGR/+CMT begin with the service-centre field
-  bool CheckCmgsLength;      // AT+CMGS=<n> must give the TPDU length (else the number is not read)
-  bool Creg;                 // understands AT+CREG and reports +CREG: n
-  bool CsqIndication;        // announces registration changes by an unsolicited +CSQ line
-  bool Wind;                 // AT+WIND and the +WIND start-up indications after the PIN
-  bool SiemensPowerOff;      // AT^SMSO
-  bool ListNeedsStatus;      // AT+CMGL without a status answers ERROR
-  bool EmptyListIsError;     // AT+CMGL that finds nothing answers +CMS ERROR: 321
-  bool PrefixedIds;          // identification answers carry their "+CGMI: " prefix
-  bool StoredReportAsCds;    // a stored status report is announced "+CDS: <mem>,<index>", not +CDSI
-  const char* Storages;      // storages AT+CPMS accepts, comma-separated
-  const char* DefaultStorage;
-  int SmCapacity;
-  int MeCapacity;
-  const char* CnmiRanges;  // the AT+CNMI=? answer after "+CNMI: "
-};
-
-// The thirteen dialects; FindModemDialect looks a name up case-insensitively (nullptr if unknown).
-const std::vector<TModemDialect>& ModemDialects();
-const TModemDialect* FindModemDialect(std::string_view name);
 
 enum TSimState { simReady, simPin, simPuk };
 
@@ -243,6 +218,7 @@ class TModemSimulator {
   std::vector<std::pair<int, TStoredMessage*>> List(const std::string& storage);
   int Capacity(const std::string& storage) const;
   int Used(const std::string& storage) const;
+  static bool IsStatusReport(const TStoredMessage& m);  // shows no body line in text mode
   std::string ScaField(const std::string& sca) const;
   std::string PduLine(const TStoredMessage& m) const;
   // User data as text mode shows it in the current character set.

@@ -1,9 +1,11 @@
-#include "smskit/xsms/gsm_text.h"
+#include "smskit/gsm/sms_text.h"
 
 #include <array>
 #include <cstdint>
 
 #include "smskit/gsm/septets.h"
+#include "smskit/gsm/tpdu.h"
+#include "smskit/util/unicode.h"
 
 namespace smskit {
 
@@ -83,6 +85,19 @@ const TTables& Tables() {
 
 }  // namespace
 
+TSMSDataCoding DataCodingOf(std::uint8_t dcs) {
+  switch ((dcs >> 2) & 3) {
+    case 0: return sdcSeptets;
+    case 2: return sdcUCS2;
+    default: return sdcOctets;
+  }
+}
+
+std::uint8_t DCSOf(TSMSDataCoding coding) {
+  static constexpr std::uint8_t kDCS[] = {0x04, 0x00, 0x08};  // octets, septets, UCS-2
+  return kDCS[coding];
+}
+
 std::u16string GSMToWide(std::string_view gsm) {
   const TTables& t = Tables();
   std::u16string out;
@@ -125,6 +140,46 @@ std::u16string ISOToWide(std::string_view iso) {
   out.reserve(iso.size());
   for (char c : iso) out += ISOCharToWide(static_cast<unsigned char>(c));
   return out;
+}
+
+std::u16string UserDataToWide(std::string_view ud, std::uint8_t dcs) {
+  switch (DataCodingOf(dcs)) {
+    case sdcSeptets: return GSMToWide(ud);
+    case sdcUCS2: return TSMS::UCS2ToWide(ud);
+    case sdcOctets: break;
+  }
+  return ISOToWide(ud);
+}
+
+std::string UserDataToUTF8(std::string_view ud, std::uint8_t dcs) { return WideToUTF8(UserDataToWide(ud, dcs)); }
+
+bool FitsGSMAlphabet(std::u16string_view text) {
+  const TTables& t = Tables();
+  for (char16_t ch : text)
+    if (t.Reverse(ch) == kNoCode) return false;
+  return true;
+}
+
+TTextCoding ChooseTextCoding(std::u16string_view text) { return FitsGSMAlphabet(text) ? sdcSeptets : sdcUCS2; }
+
+bool WideToUserData(std::u16string_view text, TTextCoding coding, std::string& ud) {
+  switch (coding) {
+    case sdcSeptets: return WideToGSM(text, ud);
+    case sdcUCS2: ud += TSMS::WideToUCS2(text); return true;
+    case sdcOctets: break;
+  }
+  // The inverse of ISOToWide: U+0080 has no form, since 0x80 stands for the euro sign.
+  bool all = true;
+  ud.reserve(ud.size() + text.size());
+  for (char16_t ch : text) {
+    if (ch == kEuro)
+      ud += static_cast<char>(kISOEuro);
+    else if (ch < 0x100 && ch != kISOEuro)
+      ud += static_cast<char>(ch);
+    else
+      all = false;
+  }
+  return all;
 }
 
 }  // namespace smskit

@@ -1,4 +1,4 @@
-#include "sim/modem_sim.h"
+#include "sim/modem/modem_sim.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "sim/test_line.h"
 #include "smskit/gsm/cell_broadcast.h"
 #include "smskit/gsm/septets.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/platform/datetime.h"
+#include "testing/test_line.h"
 
 namespace smskit {
 namespace {

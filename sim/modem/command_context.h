@@ -1,0 +1,41 @@
+// What the modem simulator's command handlers share: the answer one command line builds and the
+// command being run. Private to sim/modem.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/modem/modem_sim.h"
+
+namespace smskit {
+
+// What one command line answers: information lines, a final result (or the prompt) and the effects
+// that follow the answer (arrivals, indications).
+struct TModemSimulator::TResponse {
+  std::vector<std::string> Lines;
+  std::string Final;
+  bool Prompt = false;
+  std::vector<std::function<void()>> After;
+};
+
+// One command of a command line, as the dispatcher read it.
+struct TModemSimulator::TCommandContext {
+  enum TKind { kExec, kSet, kRead, kTest };
+  std::string Name;  // "+CMGS", "E", "&F", "S"
+  TKind Kind = kExec;
+  std::string Args;
+  int Number = -1;  // the digits of a basic command; the register of S
+  TResponse& Response;
+  bool Failed = false;
+
+  explicit TCommandContext(TResponse& response) : Response(response) {}
+  void Info(std::string line) { Response.Lines.push_back(std::move(line)); }
+  void Fail(std::string final) {
+    Failed = true;
+    Response.Final = std::move(final);
+  }
+};
+
+}  // namespace smskit
