@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sim/pty.h"
-#include "sim/test_support.h"
+#include "testing/test_support.h"
 #include "smskit/commconnect/comm.h"
 #include "smskit/platform/threads.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/test_support.h"
+#include "testing/test_support.h"
 #include "smskit/platform/threads.h"
 
 namespace smskit {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "sim/test_support.h"
+#include "testing/test_support.h"
 #include "tools/smskit/tool_test_support.h"
 
 namespace smskit::tool {
