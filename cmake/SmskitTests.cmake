@@ -23,6 +23,7 @@ endforeach()
 smskit_folder_tests(sim_tests sim)
 smskit_folder_tests(sim_modem_tests sim/modem)
 smskit_folder_tests(sim_hayes_tests sim/hayes)
+smskit_folder_tests(sim_bmg_tests sim/bmg)
 if(SMSKIT_TOOL)
   smskit_folder_tests(tool_tests tools/smskit smskit_cli)
 endif()
@@ -45,3 +46,8 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/examples/decode_pdu/main.cpp)
                    ${CMAKE_BINARY_DIR}/install-check "${install_check_flags}")
   set_tests_properties(InstallCheck.FindPackageAndPkgConfig PROPERTIES TIMEOUT 240)
 endif()
+
+# Library code includes only its own and lower layers, never test helpers, simulators or the
+# tool, and no two components include each other.
+add_test(NAME LayerCheck.NoUpwardIncludes
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/layer_check.cmake)

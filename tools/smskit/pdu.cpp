@@ -76,7 +76,7 @@ void AddPduCommands(CLI::App& app) {
       ->check(CLI::IsMember({"in", "out"}));
   decode->add_flag("--no-sca", d->noSCA, "the PDU has no service centre field");
   decode->callback([d] {
-    std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(d->noSCA ? &NoSCALink() : nullptr, d->hex, d->direction == "in");
+    std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(d->noSCA ? &NoSCALink() : nullptr, d->hex, d->direction == "in" ? sdFromNetwork : sdToNetwork);
     if (!sms) GSMError("not a PDU of a known type (empty, too short, or message type 3)");
     Print(SMSToJson(*sms), d->json);
   });
