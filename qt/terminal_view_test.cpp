@@ -84,6 +84,11 @@ TEST(TerminalView, UserCannotEdit) {
 }  // namespace
 }  // namespace smskit::qt
 
+// Qt keeps some of its objects for the life of the process; under LeakSanitizer they are not ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt5Core\nleak:libQt5Gui\nleak:libQt5Widgets\nleak:libfontconfig\nleak:libglib\n";
+}
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

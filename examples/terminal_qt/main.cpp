@@ -24,6 +24,11 @@
 #include "smskit/util/unicode.h"
 #include "smskit/xsms/text_submits.h"
 
+// Qt keeps some of its objects for the life of the process; under LeakSanitizer they are not ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt5Core\nleak:libQt5Gui\nleak:libQt5Widgets\nleak:libfontconfig\nleak:libglib\n";
+}
+
 int main(int argc, char** argv) {
   using namespace smskit;
   QApplication app(argc, argv);
