@@ -24,10 +24,11 @@ void Connect(TTCPClient& client, const TTCPServer& server) {
 }
 
 TEST(TCPServer, ServesSeveralClientsApartAndTellsWhenOneLeaves) {
-  TTCPServer server;
+  // Before the server: its thread may still tell of the clients' going while the test ends.
   std::mutex lock;
   std::condition_variable changed;
   std::set<int> connected, disconnected;
+  TTCPServer server;
   server.Start({.OnConnect =
                     [&](int id) {
                       std::lock_guard<std::mutex> hold(lock);
