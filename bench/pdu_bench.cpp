@@ -113,7 +113,7 @@ void CheckSmskit() {
              std::to_string(in.deliverBin.size()) + " octets");
   std::unique_ptr<TSMS2> sms;
   try {
-    sms = CreateSMS(nullptr, in.deliverHex, true);
+    sms = CreateSMS(nullptr, in.deliverHex, sdFromNetwork);
   } catch (const Exception& e) {
     CrossCheck("smskit: decodes its own deliver", false, e.what());
     return;
@@ -139,7 +139,7 @@ void RegisterSmskit() {
   Register(kDecode, kSmskit, [](benchmark::State& state) {
     const std::string& hex = In().deliverHex;
     for (auto _ : state) {
-      std::unique_ptr<TSMS2> sms = CreateSMS(nullptr, hex, true);
+      std::unique_ptr<TSMS2> sms = CreateSMS(nullptr, hex, sdFromNetwork);
       auto& d = static_cast<TSMSDeliver&>(*sms);
       std::string text = SMStoISO(d.UD);
       benchmark::DoNotOptimize(text);
@@ -212,7 +212,7 @@ void CheckGsmlib() {
   std::string theirs = Upper(gl::EncodeSubmit(kNumber, kText));
   CrossCheck("gsmlib: same submit PDU as smskit", theirs == in.submitHex, Differ(theirs, in.submitHex));
   try {
-    std::unique_ptr<TSMS2> sms = CreateSMS(nullptr, theirs, false);
+    std::unique_ptr<TSMS2> sms = CreateSMS(nullptr, theirs, sdToNetwork);
     auto* s = dynamic_cast<TSMSSubmit*>(sms.get());
     CrossCheck("smskit reads gsmlib's submit", s && s->DA == kNumber && SMStoISO(s->UD) == kText,
                s ? Differ(s->DA + " " + SMStoISO(s->UD), kNumber + " " + kText) : "not a TSMSSubmit");

@@ -45,3 +45,8 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/examples/decode_pdu/main.cpp)
                    ${CMAKE_BINARY_DIR}/install-check "${install_check_flags}")
   set_tests_properties(InstallCheck.FindPackageAndPkgConfig PROPERTIES TIMEOUT 240)
 endif()
+
+# Library code includes only its own and lower layers, never test helpers, simulators or the
+# tool, and no two components include each other.
+add_test(NAME LayerCheck.NoUpwardIncludes
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/layer_check.cmake)

@@ -54,7 +54,7 @@ void DecodeDirectly(const smskit::TGSMLink* link, std::string_view tpdu) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  const bool direction = data[0] & 1;
+  const smskit::TSMSDirection direction = data[0] & 1 ? smskit::sdFromNetwork : smskit::sdToNetwork;
   const smskit::TGSMLink* link = nullptr;
   switch ((data[0] >> 1) & 3) {
     case 1: link = &kWithoutField; break;

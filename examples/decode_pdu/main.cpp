@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    std::unique_ptr<smskit::TSMS2> sms = smskit::TSMS2::CreateSMS(nullptr, argv[1], true);
+    std::unique_ptr<smskit::TSMS2> sms = smskit::TSMS2::CreateSMS(nullptr, argv[1], smskit::sdFromNetwork);
     auto* deliver = dynamic_cast<smskit::TSMSDeliver*>(sms.get());
     if (!deliver) {
       std::cerr << "not an SMS-DELIVER\n";

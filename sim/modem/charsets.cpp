@@ -1,55 +1,186 @@
 #include "sim/modem/charsets.h"
 
-#include <algorithm>
-#include <iterator>
+#include <array>
+
+#include "sim/modem/at_params.h"
 
 namespace smskit::simat {
 
 namespace {
 
-// GSM 03.38 §6.2.1: the IRA characters whose GSM codes differ, and those of the extension table.
-struct TIraCode {
-  char Ira;
-  const char* Gsm;
-};
-constexpr TIraCode kIraCodes[] = {
-    {'@', "\x00"},   {'$', "\x02"},   {'_', "\x11"},    {'[', "\x1b<"}, {'\\', "\x1b/"}, {']', "\x1b>"},
-    {'^', "\x1b\x14"}, {'{', "\x1b("},   {'}', "\x1b)"},    {'|', "\x1b@"}, {'~', "\x1b="},
+constexpr char kEscape = 0x1B;
+constexpr char16_t kUnknown = u'?';
+
+// GSM 03.38 §6.2.1, the default alphabet by code (0x1B: the escape to the extension table).
+constexpr std::array<char16_t, 128> kGsmBasic = {
+    u'@',    u'\u00A3', u'$',     u'\u00A5', u'\u00E8', u'\u00E9', u'\u00F9', u'\u00EC',
+    u'\u00F2', u'\u00C7', u'\n',    u'\u00D8', u'\u00F8', u'\r',    u'\u00C5', u'\u00E5',
+    u'\u0394', u'_',    u'\u03A6', u'\u0393', u'\u039B', u'\u03A9', u'\u03A0', u'\u03A8',
+    u'\u03A3', u'\u0398', u'\u039E', u'\u00A0', u'\u00C6', u'\u00E6', u'\u00DF', u'\u00C9',
+    u' ',    u'!',    u'"',    u'#',    u'\u00A4', u'%',    u'&',    u'\'',
+    u'(',    u')',    u'*',    u'+',    u',',    u'-',    u'.',    u'/',
+    u'0',    u'1',    u'2',    u'3',    u'4',    u'5',    u'6',    u'7',
+    u'8',    u'9',    u':',    u';',    u'<',    u'=',    u'>',    u'?',
+    u'\u00A1', u'A',    u'B',    u'C',    u'D',    u'E',    u'F',    u'G',
+    u'H',    u'I',    u'J',    u'K',    u'L',    u'M',    u'N',    u'O',
+    u'P',    u'Q',    u'R',    u'S',    u'T',    u'U',    u'V',    u'W',
+    u'X',    u'Y',    u'Z',    u'\u00C4', u'\u00D6', u'\u00D1', u'\u00DC', u'\u00A7',
+    u'\u00BF', u'a',    u'b',    u'c',    u'd',    u'e',    u'f',    u'g',
+    u'h',    u'i',    u'j',    u'k',    u'l',    u'm',    u'n',    u'o',
+    u'p',    u'q',    u'r',    u's',    u't',    u'u',    u'v',    u'w',
+    u'x',    u'y',    u'z',    u'\u00E4', u'\u00F6', u'\u00F1', u'\u00FC', u'\u00E0',
 };
 
-std::string_view GsmOf(const TIraCode& code) {
-  return std::string_view(code.Gsm, code.Gsm[0] == '\0' ? 1 : std::char_traits<char>::length(code.Gsm));
+// The extension table: the code after the escape and its character.
+struct TExtension {
+  char Code;
+  char16_t Char;
+};
+constexpr TExtension kGsmExtension[] = {
+    {0x0A, u'\f'}, {0x14, u'^'}, {0x28, u'{'}, {0x29, u'}'}, {0x2F, u'\\'},
+    {0x3C, u'['},  {0x3D, u'~'}, {0x3E, u']'}, {0x40, u'|'}, {0x65, u'\u20AC'},
+};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
 }
 
 }  // namespace
 
-std::string IraToGsm(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    const TIraCode* code = std::find_if(std::begin(kIraCodes), std::end(kIraCodes), [c](const TIraCode& k) { return k.Ira == c; });
-    if (code != std::end(kIraCodes))
-      out += GsmOf(*code);
-    else
-      out += static_cast<unsigned char>(c) < 0x80 && c != '`' ? c : '?';
+bool FindCharset(std::string_view name, TCharset& charset) {
+  for (std::size_t i = 0; i < std::size(kCharsetNames); ++i)
+    if (EqualsNoCase(name, kCharsetNames[i])) {
+      charset = static_cast<TCharset>(i);
+      return true;
+    }
+  return false;
+}
+
+const char* CharsetName(TCharset charset) { return kCharsetNames[charset]; }
+
+std::u16string GsmToUnicode(std::string_view codes) {
+  std::u16string out;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(codes[i]) & 0x7F;
+    if (c != kEscape) {
+      out += kGsmBasic[c];
+      continue;
+    }
+    if (i + 1 == codes.size()) {
+      out += kUnknown;
+      break;
+    }
+    char next = static_cast<char>(codes[++i] & 0x7F);
+    char16_t ch = kUnknown;
+    for (const TExtension& e : kGsmExtension)
+      if (e.Code == next) ch = e.Char;
+    out += ch;
   }
   return out;
 }
 
-std::string GsmToIra(std::string_view codes) {
+std::string UnicodeToGsm(std::u16string_view text) {
   std::string out;
-  for (std::size_t i = 0; i < codes.size(); ++i) {
-    std::string_view one = codes.substr(i, codes[i] == '\x1b' && i + 1 < codes.size() ? 2 : 1);
-    const TIraCode* code = std::find_if(std::begin(kIraCodes), std::end(kIraCodes),
-                                        [one](const TIraCode& k) { return one == GsmOf(k); });
-    if (code != std::end(kIraCodes)) {
-      out += code->Ira;
-      i += one.size() - 1;
-    } else {
-      unsigned char c = static_cast<unsigned char>(codes[i]);
-      out += c >= 0x20 && c < 0x80 ? static_cast<char>(c) : (c == '\n' || c == '\r') ? static_cast<char>(c) : '?';
-    }
+  for (char16_t ch : text) {
+    bool found = false;
+    for (std::size_t c = 0; c < kGsmBasic.size() && !found; ++c)
+      if (kGsmBasic[c] == ch && c != static_cast<std::size_t>(kEscape)) {
+        out += static_cast<char>(c);
+        found = true;
+      }
+    for (const TExtension& e : kGsmExtension)
+      if (!found && e.Char == ch) {
+        out += kEscape;
+        out += e.Code;
+        found = true;
+      }
+    if (!found) out += '?';
   }
   return out;
+}
+
+bool TeToUnicode(TCharset charset, std::string_view text, std::u16string& out) {
+  out.clear();
+  switch (charset) {
+    case csGSM:
+      out = GsmToUnicode(text);
+      return true;
+    case csIRA:
+      for (char c : text) out += static_cast<unsigned char>(c) < 0x80 ? static_cast<char16_t>(c) : kUnknown;
+      return true;
+    case csLatin1:
+      for (char c : text) out += static_cast<char16_t>(static_cast<unsigned char>(c));
+      return true;
+    case csUCS2:
+      if (text.size() % 4 != 0) return false;
+      for (std::size_t i = 0; i < text.size(); i += 4) {
+        int v = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+          int d = HexDigit(text[i + k]);
+          if (d < 0) return false;
+          v = v * 16 + d;
+        }
+        out += static_cast<char16_t>(v);
+      }
+      return true;
+  }
+  return false;
+}
+
+std::string UnicodeToTe(TCharset charset, std::u16string_view text) {
+  std::string out;
+  switch (charset) {
+    case csGSM:
+      return UnicodeToGsm(text);
+    case csIRA:
+      for (char16_t ch : text) out += ch < 0x80 ? static_cast<char>(ch) : '?';
+      return out;
+    case csLatin1:
+      for (char16_t ch : text) out += ch < 0x100 ? static_cast<char>(ch) : '?';
+      return out;
+    case csUCS2:
+      for (char16_t ch : text) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(ch >> shift) & 0xF];
+      }
+      return out;
+  }
+  return out;
+}
+
+std::string GsmToTe(TCharset charset, std::string_view codes) {
+  return charset == csGSM ? std::string(codes) : UnicodeToTe(charset, GsmToUnicode(codes));
+}
+
+bool TeToGsm(TCharset charset, std::string_view text, std::string& codes) {
+  if (charset == csGSM) {
+    codes.clear();
+    for (char c : text) codes += static_cast<char>(c & 0x7F);
+    return true;
+  }
+  std::u16string unicode;
+  if (!TeToUnicode(charset, text, unicode)) return false;
+  codes = UnicodeToGsm(unicode);
+  return true;
+}
+
+std::string TeToAscii(TCharset charset, std::string_view text) {
+  std::u16string unicode;
+  if (charset != csUCS2 || text.empty() || !TeToUnicode(charset, text, unicode)) return std::string(text);
+  std::string ascii;
+  for (char16_t ch : unicode) {
+    if (ch < 0x20 || ch >= 0x80) return std::string(text);
+    ascii += static_cast<char>(ch);
+  }
+  return ascii;
+}
+
+std::string AsciiToTe(TCharset charset, std::string_view text) {
+  if (charset != csUCS2) return std::string(text);
+  return UnicodeToTe(charset, std::u16string(text.begin(), text.end()));
 }
 
 }  // namespace smskit::simat

@@ -1,4 +1,6 @@
-// The TE character sets of AT+CSCS (GSM 07.07 §5.5) against GSM default-alphabet codes (GSM 03.38).
+// The TE character sets of AT+CSCS (GSM 07.07 §5.5), through Unicode to and from GSM
+// default-alphabet codes (GSM 03.38 §6.2.1, one code per byte, the extension table behind 0x1B).
+// Written apart from the library's alphabet on purpose, as the rest of the simulator is.
 #pragma once
 
 #include <string>
@@ -6,9 +8,35 @@
 
 namespace smskit::simat {
 
-// "IRA" text (ITU-T T.50) to GSM codes: the characters whose codes differ map to theirs (those of
-// the extension table behind the escape code 0x1B); what has no code becomes "?".
-std::string IraToGsm(std::string_view text);
-std::string GsmToIra(std::string_view codes);
+enum TCharset {
+  csGSM,     // the GSM codes themselves
+  csIRA,     // ITU-T T.50 (ASCII)
+  csUCS2,    // UCS-2 (UTF-16 here), four hexadecimal digits a character
+  csLatin1,  // ISO 8859-1
+};
+
+// The names AT+CSCS takes and shows, in the order AT+CSCS=? lists them.
+inline constexpr const char* kCharsetNames[] = {"GSM", "IRA", "UCS2", "8859-1"};
+bool FindCharset(std::string_view name, TCharset& charset);  // case-insensitive
+const char* CharsetName(TCharset charset);
+
+// GSM codes to Unicode and back; a character without a code becomes "?".
+std::u16string GsmToUnicode(std::string_view codes);
+std::string UnicodeToGsm(std::u16string_view text);
+
+// Text in a TE character set to Unicode (false on malformed UCS2 hex) and back; a character the
+// set cannot show becomes "?".
+bool TeToUnicode(TCharset charset, std::string_view text, std::u16string& out);
+std::string UnicodeToTe(TCharset charset, std::u16string_view text);
+
+// GSM codes as a TE character set shows them, and back (false on malformed input).
+std::string GsmToTe(TCharset charset, std::string_view codes);
+bool TeToGsm(TCharset charset, std::string_view text, std::string& codes);
+
+// A string parameter such as a number, "+1555", as the TE character set sends and shows it. In
+// UCS2 a parameter that is not the hexadecimal form of ASCII text is taken as it stands, as devices
+// take a plain number there too.
+std::string TeToAscii(TCharset charset, std::string_view text);
+std::string AsciiToTe(TCharset charset, std::string_view text);
 
 }  // namespace smskit::simat

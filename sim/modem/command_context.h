@@ -17,6 +17,7 @@ struct TModemSimulator::TResponse {
   std::vector<std::string> Lines;
   std::string Final;
   bool Prompt = false;
+  bool NoFinal = false;  // the device ends this answer without a final result code
   std::vector<std::function<void()>> After;
 };
 

@@ -23,7 +23,7 @@ const std::vector<TModemDialect> kDialects = {
      .Serial = "449012000000052"},
     {.Name = "Nokia6650", .Manufacturer = "Nokia", .Model = "Nokia 6650",
      .Revision = "Nokia 6650\nNHM-1\n03-09-22\nV 5.22", .Serial = "351012000000060",
-     .Storages = "SM,ME,MT", .DefaultStorage = "MT", .SmCapacity = 10},
+     .Gprs = gprsService, .Storages = "SM,ME,MT", .DefaultStorage = "MT", .SmCapacity = 10},
     {.Name = "Nokia9110", .Manufacturer = "Nokia Mobile Phones", .Model = "Nokia 9110", .Revision = "V 04.48",
      .Serial = "449012000000078", .Pdu = false, .ScaInPdu = false, .CheckCmgsLength = false},
     {.Name = "M35", .Manufacturer = "SIEMENS", .Model = "M35", .Revision = "REVISION 11.00",
@@ -32,14 +32,15 @@ const std::vector<TModemDialect> kDialects = {
      .Serial = "350012000000094", .SiemensPowerOff = true},
     {.Name = "T260", .Manufacturer = "Motorola", .Model = "T260", .Revision = "R4411", .Serial = "350012000000102",
      .Text = false, .Creg = false, .CsqIndication = true, .PrefixedIds = true, .StoredReportAsCds = true,
-     .CnmiRanges = kT260Cnmi},
+     .Gprs = gprsService, .CnmiRanges = kT260Cnmi},
     {.Name = "WaveCom", .Manufacturer = "WAVECOM MODEM", .Model = "900P", .Revision = "441_09gm.2C 2026416 070301",
-     .Serial = "330012000000110", .Text = false, .ScaInPdu = false, .Wind = true, .EmptyListIsError = true},
+     .Serial = "330012000000110", .Text = false, .ScaInPdu = false, .Wind = true, .EmptyListIsError = true,
+     .TakesScaField = true},
     {.Name = "TC35", .Manufacturer = "SIEMENS", .Model = "TC35", .Revision = "REVISION 03.02",
-     .Serial = "350012000000128", .SiemensPowerOff = true},
+     .Serial = "350012000000128", .SiemensPowerOff = true, .Gprs = gprsNoService},
     {.Name = "Fasttrack", .Manufacturer = "WAVECOM MODEM", .Model = "MULTIBAND  900E  1800",
      .Revision = "641b09gg.Q2406B 1266500 012206", .Serial = "330012000000136", .Wind = true,
-     .ListNeedsStatus = true, .EmptyListIsError = true},
+     .ListNeedsStatus = true, .EmptyListIsError = true, .CpinWithoutOk = true, .Gprs = gprsService},
 };
 
 // How each yes/no field reads in a help text when it differs from a plain device.
@@ -61,6 +62,9 @@ constexpr TQuirkText kQuirkTexts[] = {
     {&TModemDialect::EmptyListIsError, "an AT+CMGL that finds nothing answers +CMS ERROR: 321"},
     {&TModemDialect::PrefixedIds, "identification answers carry their prefix (+CGMI: \"...\")"},
     {&TModemDialect::StoredReportAsCds, "a stored status report is announced as +CDS: <mem>,<index>"},
+    {&TModemDialect::CpinWithoutOk, "the AT+CPIN? answer ends after its +CPIN: line, without OK"},
+    {&TModemDialect::TakesScaField,
+     "AT+CMGS and AT+CMGW also take a PDU that starts with a service-centre field (the length tells)", true},
 };
 
 }  // namespace
@@ -78,6 +82,12 @@ std::vector<std::string> DescribeQuirks(const TModemDialect& dialect) {
   std::vector<std::string> out;
   for (const TQuirkText& q : kQuirkTexts)
     if (dialect.*q.Field != plain.*q.Field && (dialect.Pdu || !q.OfPduMode)) out.push_back(q.Text);
+  if (dialect.Gprs == gprsNoService)
+    out.push_back("no GPRS: AT+CGREG and AT+CGATT are known, but it never attaches (AT+CGATT=1: +CME ERROR: 107)");
+  if (dialect.Gprs == gprsService) out.push_back("GPRS: AT+CGREG and AT+CGATT");
+  if (dialect.Pdu && !dialect.ScaInPdu)
+    out.push_back("standard clients that expect GSM 07.05's <pdu> (service-centre field first) need another model");
+  if (dialect.EmptyListIsError) out.push_back("standard clients that take +CMS ERROR: 321 as a failure need another model");
   if (std::string_view(dialect.Storages) != plain.Storages || std::string_view(dialect.DefaultStorage) != plain.DefaultStorage)
     out.push_back(std::string("storages ") + dialect.Storages + ", " + dialect.DefaultStorage + " by default");
   if (dialect.SmCapacity != plain.SmCapacity || dialect.MeCapacity != plain.MeCapacity)

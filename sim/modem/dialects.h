@@ -8,6 +8,13 @@
 
 namespace smskit {
 
+// What a model makes of GPRS (GSM 07.07 §10): AT+CGREG and AT+CGATT.
+enum TGprsSupport {
+  gprsNone,       // the commands answer ERROR
+  gprsNoService,  // the commands are known, but the device never attaches
+  gprsService,    // attached and registered as the network is
+};
+
 // What a model does; the defaults are those of a plain device.
 struct TModemDialect {
   const char* Name = "";          // the equipment short name, "TC35"
@@ -27,6 +34,9 @@ struct TModemDialect {
   bool EmptyListIsError = false;  // AT+CMGL that finds nothing answers +CMS ERROR: 321
   bool PrefixedIds = false;       // identification answers carry their "+CGMI: " prefix
   bool StoredReportAsCds = false; // a stored status report is announced "+CDS: <mem>,<index>", not +CDSI
+  bool CpinWithoutOk = false;     // the AT+CPIN? answer ends after its +CPIN: line, without OK
+  bool TakesScaField = false;     // without ScaInPdu: AT+CMGS/AT+CMGW also take a PDU with the field
+  TGprsSupport Gprs = gprsNone;
   const char* Storages = "SM,ME"; // storages AT+CPMS accepts, comma-separated
   const char* DefaultStorage = "SM";
   int SmCapacity = 20;

@@ -10,31 +10,88 @@ namespace smskit {
 
 using namespace simat;
 
+namespace {
+
+// What a command needs of the SIM before it runs (its test form always runs).
+enum TSimNeed {
+  simNeedNothing,
+  simNeedForMessages,  // a message-service command: +CMS ERROR: 311/316 while the PIN or PUK is pending
+  simNeedForPhone,     // reads the SIM: +CME ERROR: 11/12 while the PIN or PUK is pending
+};
+
+bool KnowsCreg(const TModemDialect& d) { return d.Creg; }
+bool KnowsGprs(const TModemDialect& d) { return d.Gprs != gprsNone; }
+bool KnowsSmso(const TModemDialect& d) { return d.SiemensPowerOff; }
+bool KnowsWind(const TModemDialect& d) { return d.Wind; }
+
+}  // namespace
+
 struct TModemSimulator::TCommandEntry {
   const char* Name;
   THandler Handler;
-  bool NeedsSim;  // a message-service command: refused while the SIM waits for its PIN or PUK
+  TSimNeed Sim = simNeedNothing;
+  bool (*Knows)(const TModemDialect&) = nullptr;  // the models that know it (ERROR elsewhere); unset: all
 };
 
 const TModemSimulator::TCommandEntry* TModemSimulator::FindCommand(std::string_view name) {
+  using T = TModemSimulator;
   static const TCommandEntry kCommands[] = {
-      {"E", &TModemSimulator::CmdE, false},          {"V", &TModemSimulator::CmdV, false},
-      {"Q", &TModemSimulator::CmdQ, false},          {"Z", &TModemSimulator::CmdZ, false},
-      {"&F", &TModemSimulator::CmdAndF, false},      {"I", &TModemSimulator::CmdI, false},
-      {"S", &TModemSimulator::CmdS, false},          {"H", &TModemSimulator::CmdH, false},
-      {"+CPIN", &TModemSimulator::CmdCpin, false},   {"+CREG", &TModemSimulator::CmdCreg, false},
-      {"+CSQ", &TModemSimulator::CmdCsq, false},     {"+CPMS", &TModemSimulator::CmdCpms, true},
-      {"+CSMS", &TModemSimulator::CmdCsms, false},   {"+CSCA", &TModemSimulator::CmdCsca, true},
-      {"+CMGF", &TModemSimulator::CmdCmgf, false},   {"+CSDH", &TModemSimulator::CmdCsdh, false},
-      {"+CMEE", &TModemSimulator::CmdCmee, false},   {"+CNMI", &TModemSimulator::CmdCnmi, false},
-      {"+CMGS", &TModemSimulator::CmdCmgs, true},    {"+CMGW", &TModemSimulator::CmdCmgw, true},
-      {"+CMSS", &TModemSimulator::CmdCmss, true},    {"+CMGR", &TModemSimulator::CmdCmgr, true},
-      {"+CMGL", &TModemSimulator::CmdCmgl, true},    {"+CMGD", &TModemSimulator::CmdCmgd, true},
-      {"+CNMA", &TModemSimulator::CmdCnma, false},   {"+CSMP", &TModemSimulator::CmdCsmp, false},
-      {"+CGMI", &TModemSimulator::CmdCgmi, false},   {"+CGMM", &TModemSimulator::CmdCgmm, false},
-      {"+CGMR", &TModemSimulator::CmdCgmr, false},   {"+CGSN", &TModemSimulator::CmdCgsn, false},
-      {"^SMSO", &TModemSimulator::CmdSmso, false},   {"+CFUN", &TModemSimulator::CmdCfun, false},
-      {"+WIND", &TModemSimulator::CmdWind, false},   {"+CSCS", &TModemSimulator::CmdCscs, false},
+      // V.25ter
+      {.Name = "E", .Handler = &T::CmdE},
+      {.Name = "V", .Handler = &T::CmdV},
+      {.Name = "Q", .Handler = &T::CmdQ},
+      {.Name = "Z", .Handler = &T::CmdZ},
+      {.Name = "&F", .Handler = &T::CmdAndF},
+      {.Name = "I", .Handler = &T::CmdI},
+      {.Name = "S", .Handler = &T::CmdS},
+      {.Name = "H", .Handler = &T::CmdH},
+      {.Name = "+GCAP", .Handler = &T::CmdGcap},
+      {.Name = "+GMI", .Handler = &T::CmdGmi},
+      {.Name = "+GMM", .Handler = &T::CmdGmm},
+      {.Name = "+GMR", .Handler = &T::CmdGmr},
+      // GSM 07.07: equipment, SIM and phone
+      {.Name = "+CGMI", .Handler = &T::CmdCgmi},
+      {.Name = "+CGMM", .Handler = &T::CmdCgmm},
+      {.Name = "+CGMR", .Handler = &T::CmdCgmr},
+      {.Name = "+CGSN", .Handler = &T::CmdCgsn},
+      {.Name = "+CIMI", .Handler = &T::CmdCimi, .Sim = simNeedForPhone},
+      {.Name = "+CCID", .Handler = &T::CmdCcid},
+      {.Name = "+CNUM", .Handler = &T::CmdCnum, .Sim = simNeedForPhone},
+      {.Name = "+CPIN", .Handler = &T::CmdCpin},
+      {.Name = "+CMEE", .Handler = &T::CmdCmee},
+      {.Name = "+CSCS", .Handler = &T::CmdCscs},
+      {.Name = "+CFUN", .Handler = &T::CmdCfun},
+      {.Name = "+CPAS", .Handler = &T::CmdCpas},
+      {.Name = "+CIND", .Handler = &T::CmdCind},
+      {.Name = "+CBC", .Handler = &T::CmdCbc},
+      {.Name = "+CLIP", .Handler = &T::CmdClip},
+      {.Name = "+CPBS", .Handler = &T::CmdCpbs, .Sim = simNeedForPhone},
+      {.Name = "^SMSO", .Handler = &T::CmdSmso, .Knows = KnowsSmso},
+      {.Name = "+WIND", .Handler = &T::CmdWind, .Knows = KnowsWind},
+      // GSM 07.07: network
+      {.Name = "+CREG", .Handler = &T::CmdCreg, .Knows = KnowsCreg},
+      {.Name = "+CGREG", .Handler = &T::CmdCgreg, .Knows = KnowsGprs},
+      {.Name = "+CGATT", .Handler = &T::CmdCgatt, .Knows = KnowsGprs},
+      {.Name = "+COPS", .Handler = &T::CmdCops},
+      {.Name = "+CSQ", .Handler = &T::CmdCsq},
+      // GSM 07.05: message service
+      {.Name = "+CSMS", .Handler = &T::CmdCsms},
+      {.Name = "+CPMS", .Handler = &T::CmdCpms, .Sim = simNeedForMessages},
+      {.Name = "+CMGF", .Handler = &T::CmdCmgf},
+      {.Name = "+CSCA", .Handler = &T::CmdCsca, .Sim = simNeedForMessages},
+      {.Name = "+CSMP", .Handler = &T::CmdCsmp},
+      {.Name = "+CSDH", .Handler = &T::CmdCsdh},
+      {.Name = "+CSAS", .Handler = &T::CmdCsas},
+      {.Name = "+CRES", .Handler = &T::CmdCres},
+      {.Name = "+CNMI", .Handler = &T::CmdCnmi},
+      {.Name = "+CNMA", .Handler = &T::CmdCnma},
+      {.Name = "+CMMS", .Handler = &T::CmdCmms},
+      {.Name = "+CMGS", .Handler = &T::CmdCmgs, .Sim = simNeedForMessages},
+      {.Name = "+CMGW", .Handler = &T::CmdCmgw, .Sim = simNeedForMessages},
+      {.Name = "+CMSS", .Handler = &T::CmdCmss, .Sim = simNeedForMessages},
+      {.Name = "+CMGR", .Handler = &T::CmdCmgr, .Sim = simNeedForMessages},
+      {.Name = "+CMGL", .Handler = &T::CmdCmgl, .Sim = simNeedForMessages},
+      {.Name = "+CMGD", .Handler = &T::CmdCmgd, .Sim = simNeedForMessages},
   };
   for (const TCommandEntry& entry : kCommands)
     if (name == entry.Name) return &entry;
@@ -101,7 +158,7 @@ void TModemSimulator::ExecuteLine(std::string_view s, TResponse& response) {
     if (!ExecuteOne(ctx)) return;
     if (response.Prompt) return;
   }
-  response.Final = "OK";
+  if (!response.NoFinal) response.Final = "OK";
 }
 
 bool TModemSimulator::ExecuteOne(TCommandContext& ctx) {
@@ -110,8 +167,15 @@ bool TModemSimulator::ExecuteOne(TCommandContext& ctx) {
     ctx.Fail("ERROR");
     return false;
   }
-  if (entry->NeedsSim && Sim != simReady && ctx.Kind != TCommandContext::kTest) {
-    ctx.Fail("+CMS ERROR: " + std::to_string(Sim == simPin ? kCmsSimPin : kCmsSimPuk));
+  if (entry->Knows && !entry->Knows(*Dialect)) {
+    ctx.Fail("ERROR");
+    return false;
+  }
+  if (entry->Sim != simNeedNothing && Sim != simReady && ctx.Kind != TCommandContext::kTest) {
+    if (entry->Sim == simNeedForMessages)
+      ctx.Fail("+CMS ERROR: " + std::to_string(Sim == simPin ? kCmsSimPin : kCmsSimPuk));
+    else
+      ctx.Fail(CmeText(Sim == simPin ? kCmeSimPin : kCmeSimPuk));
     return false;
   }
   (this->*entry->Handler)(ctx);

@@ -33,8 +33,8 @@ void TModemSimulator::CmdCpms(TCommandContext& ctx) {
   std::vector<std::string> p = SplitParams(ctx.Args);
   if (p.empty() || p.size() > 3) return ctx.Fail("+CMS ERROR: " + std::to_string(kCmsNotAllowed));
   for (const std::string& m : p)
-    if (!IsQuoted(m) || !KnowsStorage(Unquote(m))) return ctx.Fail("+CMS ERROR: " + std::to_string(kCmsNotAllowed));
-  for (std::size_t i = 0; i < p.size(); ++i) Mem[i] = Unquote(p[i]);
+    if (!IsQuoted(m) || !KnowsStorage(FromTe(Unquote(m)))) return ctx.Fail("+CMS ERROR: " + std::to_string(kCmsNotAllowed));
+  for (std::size_t i = 0; i < p.size(); ++i) Mem[i] = FromTe(Unquote(p[i]));
   ctx.Info("+CPMS: " + counts(Mem[0]) + "," + counts(Mem[1]) + "," + counts(Mem[2]));
 }
 
@@ -58,7 +58,7 @@ void TModemSimulator::CmdCsms(TCommandContext& ctx) {
 void TModemSimulator::CmdCsca(TCommandContext& ctx) {
   switch (ctx.Kind) {
     case TCommandContext::kRead:
-      return ctx.Info("+CSCA: " + Quote(ServiceCentre) + "," + std::to_string(AddressType(ServiceCentre)));
+      return ctx.Info("+CSCA: " + Quote(ToTe(ServiceCentre)) + "," + std::to_string(AddressType(ServiceCentre)));
     case TCommandContext::kTest:
       return;
     case TCommandContext::kExec:
@@ -69,7 +69,7 @@ void TModemSimulator::CmdCsca(TCommandContext& ctx) {
   std::vector<std::string> p = SplitParams(ctx.Args);
   if (p.empty() || p.size() > 2 || !IsQuoted(p[0]))
     return ctx.Fail("+CMS ERROR: " + std::to_string(Format == 0 ? kCmsBadPduParam : kCmsBadTextParam));
-  std::string address = Unquote(p[0]);
+  std::string address = FromTe(Unquote(p[0]));
   // An empty address leaves the one stored on the SIM, as the devices do that accept it.
   if (address.empty()) return;
   if (!ValidNumber(address))
@@ -165,6 +165,43 @@ void TModemSimulator::CmdCsmp(TCommandContext& ctx) {
   CsmpAbsoluteVp = absolute;
 }
 
+// GSM 07.05 §3.3.4-5: one profile of the service centre, the text-mode parameters (and the
+// broadcast types, which the device does not keep).
+void TModemSimulator::CmdCsas(TCommandContext& ctx) {
+  if (ctx.Kind == TCommandContext::kTest) return ctx.Info("+CSAS: (0)");
+  int profile = 0;
+  if (ctx.Kind == TCommandContext::kRead || (ctx.Kind == TCommandContext::kSet && !ToInt(Trim(ctx.Args), profile, 0, 0)))
+    return ctx.Fail("+CMS ERROR: " + std::to_string(kCmsNotSupported));
+  Saved.ServiceCentre = ServiceCentre;
+  std::copy(std::begin(Csmp), std::end(Csmp), Saved.Csmp);
+  Saved.CsmpAbsoluteVp = CsmpAbsoluteVp;
+}
+
+void TModemSimulator::CmdCres(TCommandContext& ctx) {
+  if (ctx.Kind == TCommandContext::kTest) return ctx.Info("+CRES: (0)");
+  int profile = 0;
+  if (ctx.Kind == TCommandContext::kRead || (ctx.Kind == TCommandContext::kSet && !ToInt(Trim(ctx.Args), profile, 0, 0)))
+    return ctx.Fail("+CMS ERROR: " + std::to_string(kCmsNotSupported));
+  ServiceCentre = Saved.ServiceCentre;
+  std::copy(std::begin(Saved.Csmp), std::end(Saved.Csmp), Csmp);
+  CsmpAbsoluteVp = Saved.CsmpAbsoluteVp;
+}
+
+// GSM 07.05 §3.5.6: keep the link to the network open between messages. The network side here
+// has no link to keep, so the setting is only remembered.
+void TModemSimulator::CmdCmms(TCommandContext& ctx) {
+  switch (ctx.Kind) {
+    case TCommandContext::kRead:
+      return ctx.Info("+CMMS: " + std::to_string(MoreMessages));
+    case TCommandContext::kTest:
+      return ctx.Info("+CMMS: (0-2)");
+    case TCommandContext::kExec:
+      return ctx.Fail("ERROR");
+    case TCommandContext::kSet:
+      if (!ToInt(Trim(ctx.Args), MoreMessages, 0, 2)) return ctx.Fail("+CMS ERROR: " + std::to_string(kCmsNotSupported));
+  }
+}
+
 void TModemSimulator::CmdCmgs(TCommandContext& ctx) {
   if (ctx.Kind == TCommandContext::kTest) return;
   if (ctx.Kind != TCommandContext::kSet) return ctx.Fail("ERROR");
@@ -172,7 +209,7 @@ void TModemSimulator::CmdCmgs(TCommandContext& ctx) {
   int length;
   if (Format == 0 && (p.size() != 1 || !ToInt(p[0], length, 1, 255)))
     return ctx.Fail("+CMS ERROR: " + std::to_string(kCmsBadPduParam));
-  if (Format == 1 && (p.empty() || p.size() > 2 || !IsQuoted(p[0]) || !ValidNumber(Unquote(p[0]))))
+  if (Format == 1 && (p.empty() || p.size() > 2 || !IsQuoted(p[0]) || !ValidNumber(FromTe(Unquote(p[0])))))
     return ctx.Fail("+CMS ERROR: " + std::to_string(kCmsBadTextParam));
   BodyCommand = "+CMGS";
   BodyArgs = ctx.Args;
@@ -186,7 +223,8 @@ void TModemSimulator::CmdCmgw(TCommandContext& ctx) {
   int length;
   if (Format == 0 && (p.empty() || p.size() > 2 || !ToInt(p[0], length, 1, 255)))
     return ctx.Fail("+CMS ERROR: " + std::to_string(kCmsBadPduParam));
-  if (Format == 1 && !p.empty() && (!IsQuoted(p[0]) || (!Unquote(p[0]).empty() && !ValidNumber(Unquote(p[0])))))
+  if (Format == 1 && !p.empty() &&
+      (!IsQuoted(p[0]) || (!Unquote(p[0]).empty() && !ValidNumber(FromTe(Unquote(p[0]))))))
     return ctx.Fail("+CMS ERROR: " + std::to_string(kCmsBadTextParam));
   BodyCommand = "+CMGW";
   BodyArgs = ctx.Args;
@@ -204,9 +242,9 @@ void TModemSimulator::CmdCmss(TCommandContext& ctx) {
   std::string tpdu = (*slot)->Tpdu;
   if (p.size() >= 2) {
     TSubmit s;
-    if (!ParseSubmit(tpdu, s) || !ValidNumber(Unquote(p[1])))
+    if (!ParseSubmit(tpdu, s) || !ValidNumber(FromTe(Unquote(p[1]))))
       return ctx.Fail("+CMS ERROR: " + std::to_string(Format == 0 ? kCmsBadPduParam : kCmsBadTextParam));
-    s.DA = Unquote(p[1]);
+    s.DA = FromTe(Unquote(p[1]));
     s.DAType = AddressType(s.DA);
     tpdu = BuildSubmit(s);
   }

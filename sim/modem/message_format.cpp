@@ -33,7 +33,7 @@ std::string TModemSimulator::TextHeader(const TStoredMessage& m, bool list, int 
   if (m.Status <= 1 && mti == kMtiStatusReport) {
     TStatusReport r;
     ParseStatusReport(m.Tpdu, r);
-    return head + "," + std::to_string(r.FO) + "," + std::to_string(r.MR) + "," + Quote(r.RA) + "," +
+    return head + "," + std::to_string(r.FO) + "," + std::to_string(r.MR) + "," + Quote(ToTe(r.RA)) + "," +
            std::to_string(r.RAType) + "," + Quote(TextStamp(r.SCTS)) + "," + Quote(TextStamp(r.DT)) + "," +
            std::to_string(r.ST);
   }
@@ -41,20 +41,20 @@ std::string TModemSimulator::TextHeader(const TStoredMessage& m, bool list, int 
     TDeliver d;
     ParseDeliver(m.Tpdu, d);
     body = TextData(d.FO, d.DCS, d.UserData, length);
-    head += "," + Quote(d.OA) + ",," + Quote(TextStamp(d.SCTS));
+    head += "," + Quote(ToTe(d.OA)) + ",," + Quote(TextStamp(d.SCTS));
     if (ShowHeaders) {
       if (list)
         head += "," + std::to_string(d.OAType) + "," + std::to_string(length);
       else
         head += "," + std::to_string(d.OAType) + "," + std::to_string(d.FO) + "," + std::to_string(d.PID) + "," +
-                std::to_string(d.DCS) + "," + Quote(m.Sca) + "," + tosca + "," + std::to_string(length);
+                std::to_string(d.DCS) + "," + Quote(ToTe(m.Sca)) + "," + tosca + "," + std::to_string(length);
     }
     return head;
   }
   TSubmit s;
   ParseSubmit(m.Tpdu, s);
   body = TextData(s.FO, s.DCS, s.UserData, length);
-  head += "," + Quote(s.DA) + ",";
+  head += "," + Quote(ToTe(s.DA)) + ",";
   if (ShowHeaders) {
     if (list) {
       head += "," + std::to_string(s.DAType) + "," + std::to_string(length);
@@ -64,7 +64,7 @@ std::string TModemSimulator::TextHeader(const TStoredMessage& m, bool list, int 
       if (s.VP.size() == 1) vp = std::to_string(static_cast<unsigned char>(s.VP[0]));
       else if (s.VP.size() == 7 && DecodeStamp(s.VP, stamp)) vp = Quote(TextStamp(stamp));
       head += "," + std::to_string(s.DAType) + "," + std::to_string(s.FO) + "," + std::to_string(s.PID) + "," +
-              std::to_string(s.DCS) + "," + vp + "," + Quote(m.Sca) + "," + tosca + "," + std::to_string(length);
+              std::to_string(s.DCS) + "," + vp + "," + Quote(ToTe(m.Sca)) + "," + tosca + "," + std::to_string(length);
     }
   }
   return head;
@@ -74,24 +74,23 @@ std::string TModemSimulator::TextData(std::uint8_t fo, std::uint8_t dcs, const s
                                       int& length) const {
   std::string data = UserDataText(fo, dcs, userData, length);
   bool codes = Alphabet(dcs) == 0 && !(fo & kUdhiBit);
-  return codes && Charset == "IRA" ? GsmToIra(data) : data;
+  return codes ? GsmToTe(Charset, data) : data;
 }
 
 bool TModemSimulator::ParsePduBody(const std::string& body, std::string& tpdu, std::string& sca, int& cms) const {
   cms = kCmsBadPduParam;
   std::string octets;
   if (!FromHex(body, octets)) return false;
+  int length = -1;
+  std::vector<std::string> p = SplitParams(BodyArgs);
+  if (!p.empty()) ToInt(p[0], length);
+  // The command's length counts the TPDU alone, so octets beyond it are a service-centre field.
+  bool scaField = Dialect->ScaInPdu || (Dialect->TakesScaField && length >= 0 && static_cast<int>(octets.size()) > length);
   std::size_t pos = 0;
-  if (Dialect->ScaInPdu) {
-    if (!DecodeScaField(octets, pos, sca)) return false;
-  }
+  if (scaField && !DecodeScaField(octets, pos, sca)) return false;
   if (sca.empty()) sca = ServiceCentre;
   tpdu = octets.substr(pos);
-  if (Dialect->CheckCmgsLength) {
-    int length;
-    std::vector<std::string> p = SplitParams(BodyArgs);
-    if (p.empty() || !ToInt(p[0], length) || length != static_cast<int>(tpdu.size())) return false;
-  }
+  if (Dialect->CheckCmgsLength && length != static_cast<int>(tpdu.size())) return false;
   TSubmit s;
   return ParseSubmit(tpdu, s);
 }
@@ -100,7 +99,7 @@ bool TModemSimulator::BuildTextSubmit(const std::string& body, std::string& tpdu
   cms = kCmsBadTextParam;
   std::vector<std::string> p = SplitParams(BodyArgs);
   TSubmit s;
-  s.DA = p.empty() ? std::string() : Unquote(p[0]);
+  s.DA = p.empty() ? std::string() : FromTe(Unquote(p[0]));
   if (BodyCommand == "+CMGS" && !ValidNumber(s.DA)) return false;
   if (!s.DA.empty() && !ValidNumber(s.DA)) return false;
   s.DAType = AddressType(s.DA);
@@ -116,13 +115,13 @@ bool TModemSimulator::BuildTextSubmit(const std::string& body, std::string& tpdu
     s.VP = EncodeStamp(stamp);
   }
   std::string data;
-  if (Alphabet(s.DCS) == 0) {
-    data = Charset == "IRA" ? IraToGsm(body) : body;
-    for (char& c : data) c = static_cast<char>(c & 0x7F);
-  } else if (!FromHex(body, data)) {
-    return false;
+  if (Alphabet(s.DCS) == 0 && !(s.FO & kUdhiBit)) {
+    if (!TeToGsm(Charset, body, data)) return false;
+    s.UserData = BuildUserData(s.DCS, data);
+  } else {
+    // GSM 07.05 §3.1: with a header or 8-bit or UCS-2 data the body is TP-UD in hexadecimal.
+    if (!FromHex(body, data) || !HexUserData(s.DCS, data, s.UserData)) return false;
   }
-  s.UserData = BuildUserData(s.DCS, data);
   tpdu = BuildSubmit(s);
   return true;
 }

@@ -26,6 +26,8 @@ TModemSimulator::TModemSimulator(TModemConfig config) : Config(std::move(config)
   Storages["SM"].Slots.resize(static_cast<std::size_t>(Dialect->SmCapacity));
   Storages["ME"].Slots.resize(static_cast<std::size_t>(Dialect->MeCapacity));
   Reported = EffectiveRegistration();
+  ReportedGprs = GprsRegistration();
+  Saved = {ServiceCentre, {Csmp[0], Csmp[1], Csmp[2], Csmp[3]}, CsmpAbsoluteVp};
   Line.Start([this](std::string_view data) { Receive(data); });
 }
 

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/modem/charsets.h"
 #include "sim/modem/dialects.h"
 #include "sim/modem/sim_tpdu.h"
 #include "sim/pty.h"
@@ -43,6 +44,8 @@ struct TModemConfig {
   std::string Puk = "12345678";
   int PinAttempts = 3;  // wrong PINs before the SIM asks for its PUK
   std::string OwnNumber = "+15550100";
+  std::string Imsi = "001010123456789";        // AT+CIMI: the test network 001 01
+  std::string Iccid = "89001010123456789012";  // AT+CCID
   std::string ServiceCentre = "+15550001234";
   int Registration = 1;     // GSM 07.07 +CREG <stat> once the SIM is ready: 1 home, 5 roaming, ...
   int SignalQuality = 20;   // +CSQ <rssi> while registered
@@ -204,7 +207,9 @@ class TModemSimulator {
 
   // Registration as the network and SIM leave it, announced when it changes.
   int EffectiveRegistration() const;
+  int GprsRegistration() const;
   void UpdateRegistration();
+  std::string OperatorName(int format) const;  // in an AT+COPS <format>
 
   // Storages.
   struct TStorage {
@@ -265,6 +270,27 @@ class TModemSimulator {
   void CmdCfun(TCommandContext&);
   void CmdWind(TCommandContext&);
   void CmdCscs(TCommandContext&);
+  void CmdCimi(TCommandContext&);
+  void CmdCcid(TCommandContext&);
+  void CmdCnum(TCommandContext&);
+  void CmdCpas(TCommandContext&);
+  void CmdCind(TCommandContext&);
+  void CmdCbc(TCommandContext&);
+  void CmdClip(TCommandContext&);
+  void CmdCpbs(TCommandContext&);
+  void CmdGcap(TCommandContext&);
+  void CmdGmi(TCommandContext&);
+  void CmdGmm(TCommandContext&);
+  void CmdGmr(TCommandContext&);
+  void CmdCops(TCommandContext&);
+  void CmdCgreg(TCommandContext&);
+  void CmdCgatt(TCommandContext&);
+  void CmdCsas(TCommandContext&);
+  void CmdCres(TCommandContext&);
+  void CmdCmms(TCommandContext&);
+  // A string parameter (a number) as the character set sends it, and as it shows one.
+  std::string FromTe(std::string_view text) const { return simat::TeToAscii(Charset, text); }
+  std::string ToTe(std::string_view text) const { return simat::AsciiToTe(Charset, text); }
   void Identification(TCommandContext& ctx, const char* prefix, const char* value);
 
   const TModemDialect* Dialect;
@@ -294,6 +320,11 @@ class TModemSimulator {
   int Format = 0;  // AT+CMGF
   bool ShowHeaders = false;
   int CregMode = 0;
+  int CgregMode = 0;
+  bool GprsAttached = true;  // models with GPRS service
+  int CopsFormat = 0;        // AT+COPS <format>: 0 long name, 1 short name, 2 numeric
+  int ClipMode = 0;
+  int MoreMessages = 0;      // AT+CMMS
   int ServiceLevel = 0;
   int Cnmi[5] = {0, 0, 0, 0, 0};  // mode, mt, bm, ds, bfr
   std::string CnmiRanges;
@@ -304,7 +335,14 @@ class TModemSimulator {
   int Wind = 0;
   int Cfun = 1;
   std::map<int, int> SRegisters;
-  std::string Charset = "GSM";
+  simat::TCharset Charset = simat::csGSM;
+  // The message service settings AT+CSAS saves and AT+CRES restores (GSM 07.05 §3.3.4).
+  struct TSavedSettings {
+    std::string ServiceCentre;
+    int Csmp[4];
+    std::string CsmpAbsoluteVp;
+  };
+  TSavedSettings Saved;
 
   // SIM and network.
   TSimState Sim = simReady;
@@ -312,6 +350,7 @@ class TModemSimulator {
   std::string Pin;
   int Registration = 1;
   int Reported = 0;
+  int ReportedGprs = 0;
   int Signal = 20;
   bool PoweredOff = false;
   int NextMr = 0;

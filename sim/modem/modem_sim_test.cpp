@@ -215,6 +215,15 @@ TEST(ModemSimulator, ModelDialectsDiffer) {
     m.Line.Send(kSubmitToSelf.substr(2) + "\x1a");
     EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMGS: 0\r\n\r\nOK\r\n");
     EXPECT_EQ(m.Line.Command("AT+CMGR=1"), "\r\n+CMGR: 0,,26\r\n" + kDeliverFromSelf.substr(16) + "\r\n\r\nOK\r\n");
+    // A PDU with the service-centre field that standard clients send is taken too: the length
+    // counts the TPDU alone.
+    EXPECT_EQ(m.Line.Command("AT+CMGS=20"), "\r\n> ");
+    m.Line.Send("07915155001032F4" + kSubmitToSelf.substr(2) + "\x1a");
+    EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMGS: 1\r\n\r\nOK\r\n");
+    EXPECT_EQ(m.Line.Command("AT+CMGS=20"), "\r\n> ");
+    m.Line.Send(kSubmitToSelf + "\x1a");
+    EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMGS: 2\r\n\r\nOK\r\n");
+    EXPECT_EQ(m.Sim.GetMessages("SM").size(), 3u);
   }
   {  // T260: no +CREG; registration shows in +CSQ, also unsolicited.
     TModemConfig config;
@@ -262,6 +271,142 @@ TEST(ModemSimulator, ModelDialectsDiffer) {
   }
 }
 
+TEST(ModemSimulator, AnswersTheCommandsGeneralClientsSend) {
+  struct {
+    const char* Model;
+    const char* Command;
+    const char* Answer;  // between the leading CR LF and the final result
+    const char* Final = "OK";
+  } cases[] = {
+      {"TC35", "AT+CIMI", "001010123456789"},
+      {"TC35", "AT+CCID", "+CCID: 89001010123456789012"},
+      {"TC35", "AT+CNUM", "+CNUM: \"\",\"+15550100\",145"},
+      {"TC35", "AT+CPAS", "+CPAS: 0"},
+      {"TC35", "AT+CIND?", "+CIND: 5,4,1,0,0,0,0"},
+      {"TC35", "AT+CBC", "+CBC: 0,80"},
+      {"TC35", "AT+CLIP=1;+CLIP?", "+CLIP: 1,1"},
+      {"TC35", "AT+CPBS=\"SM\";+CPBS?", "+CPBS: \"SM\",0,250"},
+      {"TC35", "AT+CPBS=\"ME\"", nullptr, "+CME ERROR: 4"},
+      {"TC35", "AT+GCAP", "+GCAP: +CGSM"},
+      {"TC35", "AT+GMI;+GMM", "SIEMENS\r\nTC35"},
+      {"T260", "AT+GMI", "Motorola"},  // plain, unlike its +CGMI
+      {"TC35", "AT+CMMS=2;+CMMS?", "+CMMS: 2"},
+      {"TC35", "AT+COPS?", "+COPS: 0,0,\"Simulated Network\""},
+      {"TC35", "AT+COPS=3,2;+COPS?", "+COPS: 0,2,\"00101\""},
+      {"TC35", "AT+COPS=?", "+COPS: (2,\"Simulated Network\",\"SIMNET\",\"00101\"),,(0-4),(0-2)"},
+      {"TC35", "AT+COPS=1,2,\"00101\"", nullptr},
+      {"TC35", "AT+COPS=1,2,\"00102\"", nullptr, "+CME ERROR: 30"},
+      {"TC35", "AT+CSCS=?", "+CSCS: (\"GSM\",\"IRA\",\"UCS2\",\"8859-1\")"},
+      {"TC35", "AT^SMSO=?", nullptr},
+      {"Nokia6210", "AT^SMSO=?", nullptr, "ERROR"},
+      // GPRS: the TC35 knows the commands but never attaches; the Nokia 6650 is attached.
+      {"TC35", "AT+CGREG=2;+CGREG?", "+CGREG: 2,0"},
+      {"TC35", "AT+CGATT=1", nullptr, "+CME ERROR: 107"},
+      {"Nokia6650", "AT+CGREG?;+CGATT?", "+CGREG: 0,1\r\n+CGATT: 1"},
+      {"Nokia6650", "AT+CGATT=0;+CGREG?", "+CGREG: 0,0"},
+      {"M20", "AT+CGREG?", nullptr, "ERROR"},
+      // Settings saved and restored: the service centre comes back.
+      {"TC35", "AT+CSCA=\"+4917\";+CSAS;+CSCA=\"+999\";+CRES;+CSCA?", "+CSCA: \"+4917\",145"},
+      {"TC35", "AT+CSCA=\"+999\";+CRES;+CSCA?", "+CSCA: \"+15550001234\",145"},
+  };
+  for (const auto& c : cases) {
+    TModemConfig config;
+    config.Model = c.Model;
+    TModem m(config);
+    std::string expected = (c.Answer ? "\r\n" + std::string(c.Answer) + "\r\n" : std::string()) + "\r\n" + c.Final + "\r\n";
+    EXPECT_EQ(m.Line.Command(c.Command), expected) << c.Model << " " << c.Command;
+  }
+}
+
+TEST(ModemSimulator, SimCommandsWaitForThePin) {
+  TModemConfig config;
+  config.Pin = "1234";
+  TModem m(config);
+  EXPECT_EQ(m.Line.Command("AT+CIMI"), "\r\n+CME ERROR: 11\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CNUM"), "\r\n+CME ERROR: 11\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CIMI=?"), "\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+COPS?"), "\r\n+COPS: 0\r\n\r\nOK\r\n");  // not registered yet
+  EXPECT_EQ(m.Line.Command("AT+CPIN=\"1234\""), "\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CIMI"), "\r\n001010123456789\r\n\r\nOK\r\n");
+}
+
+TEST(ModemSimulator, GprsRegistrationIsAnnouncedAsItChanges) {
+  TModemConfig config;
+  config.Model = "Nokia6650";
+  TModem m(config);
+  EXPECT_EQ(m.Line.Command("AT+CGREG=1"), "\r\nOK\r\n");
+  m.Sim.SetRegistration(0);
+  EXPECT_EQ(m.Line.ReadUntil("+CGREG: 0\r\n"), "\r\n+CGREG: 0\r\n");
+  m.Sim.SetRegistration(5);
+  EXPECT_EQ(m.Line.ReadUntil("+CGREG: 5\r\n"), "\r\n+CGREG: 5\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CGATT=0"), "\r\nOK\r\n");
+  EXPECT_EQ(m.Line.ReadUntil("+CGREG: 0\r\n"), "\r\n+CGREG: 0\r\n");
+}
+
+TEST(ModemSimulator, FasttrackEndsItsPinAnswerWithoutOk) {
+  TModemConfig config;
+  config.Model = "Fasttrack";
+  TModem m(config);
+  m.Line.Send("AT+CPIN?\r");
+  EXPECT_EQ(m.Line.ReadUntil("READY\r\n"), "\r\n+CPIN: READY\r\n");
+  EXPECT_EQ(m.Line.Command("AT"), "\r\nOK\r\n");  // nothing was left over
+  TModem tc35;
+  EXPECT_EQ(tc35.Line.Command("AT+CPIN?"), "\r\n+CPIN: READY\r\n\r\nOK\r\n");
+}
+
+TEST(ModemSimulator, TextModeSpeaksTheCharacterSetOfCscs) {
+  TModem m;
+  EXPECT_EQ(m.Line.Command("AT+CMGF=1;+CSDH=0"), "\r\nOK\r\n");
+  // UCS2: the number and the text in hexadecimal UTF-16; "Δ€ ok" has an extension character.
+  EXPECT_EQ(m.Line.Command("AT+CSCS=\"UCS2\""), "\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CSCS?"), "\r\n+CSCS: \"UCS2\"\r\n\r\nOK\r\n");
+  const std::string number = "002B00310035003500350030003100300030";  // +15550100
+  EXPECT_EQ(m.Line.Command("AT+CMGS=\"" + number + "\""), "\r\n> ");
+  m.Line.Send("039420AC0020006F006B\x1a");
+  EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMGS: 0\r\n\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CMGR=1"),
+            "\r\n+CMGR: \"REC UNREAD\",\"" + number + "\",,\"03/03/05,14:07:09+04\"\r\n039420AC0020006F006B\r\n\r\nOK\r\n");
+  // The same message in GSM codes, and in ISO 8859-1 (which has no Δ or €).
+  EXPECT_EQ(m.Line.Command("AT+CSCS=\"GSM\";+CMGR=1"),
+            "\r\n+CMGR: \"REC READ\",\"+15550100\",,\"03/03/05,14:07:09+04\"\r\n\x10\x1b\x65 ok\r\n\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CSCS=\"8859-1\";+CMGR=1"),
+            "\r\n+CMGR: \"REC READ\",\"+15550100\",,\"03/03/05,14:07:09+04\"\r\n?? ok\r\n\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CMGS=\"+15550100\""), "\r\n> ");
+  m.Line.Send("caf\xe9\x1a");
+  EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMGS: 1\r\n\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CSCS=\"GSM\";+CMGR=2"),
+            "\r\n+CMGR: \"REC UNREAD\",\"+15550100\",,\"03/03/05,14:07:09+04\"\r\ncaf\x05\r\n\r\nOK\r\n");
+  EXPECT_EQ(m.Line.Command("AT+CSCS=\"UTF-8\""), "\r\n+CME ERROR: 3\r\n");
+}
+
+TEST(ModemSimulator, TextModeBodiesWithAHeaderOrOctetDataAreHexadecimal) {
+  TModemConfig config;
+  config.Model = "Nokia9110";
+  TModem m(config);
+  // The second part of a concatenated text as gammu sends it: 54 septets (a 6-octet header and 47
+  // characters) packed into 48 octets, then zeros up to one octet a septet.
+  const std::string packed =
+      "050003840202B0596D503824168D476452B964369D4F68543AA556AD576C561B140E8945E31199542E994DE7131A9502";
+  const std::string read = "\r\n+CMGR: \"REC UNREAD\",\"+15550100\",,\"03/03/05,14:07:09+04\",145,68,0,0,"
+                           "\"+15550001234\",145,54\r\n" + packed + "\r\n\r\nOK\r\n";
+  EXPECT_EQ(m.Line.Command("AT+CSDH=1;+CSMP=81,167,0,0"), "\r\nOK\r\n");
+  for (const std::string& body : {packed + "000000000000", packed}) {
+    EXPECT_EQ(m.Line.Command("AT+CMGS=\"+15550100\""), "\r\n> ");
+    m.Line.Send(body + "\x1a");
+    EXPECT_THAT(m.Line.ReadFinal(), HasSubstr("OK\r\n"));
+    EXPECT_EQ(m.Line.Command("AT+CMGR=1"), read) << body;
+    EXPECT_EQ(m.Line.Command("AT+CMGD=1"), "\r\nOK\r\n");
+  }
+  // 8-bit data: the octets themselves.
+  EXPECT_EQ(m.Line.Command("AT+CSMP=17,167,0,4;+CMGW=\"+15550100\""), "\r\n> ");
+  m.Line.Send("48690A00FF\x1a");
+  EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMGW: 1\r\n\r\nOK\r\n");
+  EXPECT_THAT(m.Line.Command("AT+CMGR=1"), HasSubstr(",5\r\n48690A00FF\r\n"));
+  EXPECT_EQ(m.Line.Command("AT+CMGW=\"+15550100\""), "\r\n> ");
+  m.Line.Send("4869Z\x1a");
+  EXPECT_EQ(m.Line.ReadFinal(), "\r\n+CMS ERROR: 305\r\n");
+}
+
 TEST(ModemSimulator, RegistrationChangesAndPowerOff) {
   TModem m;
   EXPECT_EQ(m.Line.Command("AT+CREG=1"), "\r\nOK\r\n");
@@ -299,7 +444,7 @@ TEST(ModemSimulator, WhatItBuildsReadsBackWithTheLibraryCodec) {
     std::size_t begin = answer.find("\r\n", 2) + 2;
     lines.push_back(answer.substr(begin, answer.find("\r\n", begin) - begin));
   }
-  auto stored = CreateSMS(nullptr, lines[0], false);
+  auto stored = CreateSMS(nullptr, lines[0], sdToNetwork);
   auto* submit = dynamic_cast<TSMSSubmit*>(stored.get());
   ASSERT_NE(submit, nullptr) << lines[0];
   EXPECT_EQ(submit->DA, "+15551234567");
@@ -307,7 +452,7 @@ TEST(ModemSimulator, WhatItBuildsReadsBackWithTheLibraryCodec) {
   EXPECT_EQ(submit->GetPDUType2Bits(3), 2);  // relative validity from AT+CSMP's 17,167
   EXPECT_DOUBLE_EQ(submit->VP, 1.0);
 
-  auto received = CreateSMS(nullptr, lines[1], true);
+  auto received = CreateSMS(nullptr, lines[1], sdFromNetwork);
   auto* deliver = dynamic_cast<TSMSDeliver*>(received.get());
   ASSERT_NE(deliver, nullptr) << lines[1];
   EXPECT_EQ(deliver->SCA, "+15550001234");

@@ -78,10 +78,10 @@ void TModemSimulator::DeliverDirect(const std::string& tpdu, const std::string& 
     ParseDeliver(tpdu, d);
     int length;
     std::string data = TextData(d.FO, d.DCS, d.UserData, length);
-    text = "+CMT: " + Quote(d.OA) + ",," + Quote(TextStamp(d.SCTS));
+    text = "+CMT: " + Quote(ToTe(d.OA)) + ",," + Quote(TextStamp(d.SCTS));
     if (ShowHeaders)
       text += "," + std::to_string(d.OAType) + "," + std::to_string(d.FO) + "," + std::to_string(d.PID) + "," +
-              std::to_string(d.DCS) + "," + Quote(sca) + "," + std::to_string(AddressType(sca)) + "," +
+              std::to_string(d.DCS) + "," + Quote(ToTe(sca)) + "," + std::to_string(AddressType(sca)) + "," +
               std::to_string(length);
     text += "\r\n" + data;
   }
@@ -96,7 +96,7 @@ void TModemSimulator::ArriveStatusReport(const simtpdu::TStatusReport& report) {
     if (Format == 0) {
       text = "+CDS: " + std::to_string(tpdu.size()) + "\r\n" + ToHex(ScaField(ServiceCentre) + tpdu);
     } else {
-      text = "+CDS: " + std::to_string(report.FO) + "," + std::to_string(report.MR) + "," + Quote(report.RA) + "," +
+      text = "+CDS: " + std::to_string(report.FO) + "," + std::to_string(report.MR) + "," + Quote(ToTe(report.RA)) + "," +
              std::to_string(report.RAType) + "," + Quote(TextStamp(report.SCTS)) + "," +
              Quote(TextStamp(report.DT)) + "," + std::to_string(report.ST);
     }
@@ -113,12 +113,19 @@ void TModemSimulator::ArriveStatusReport(const simtpdu::TStatusReport& report) {
 int TModemSimulator::EffectiveRegistration() const { return Sim != simReady || Cfun == 0 ? 0 : Registration; }
 
 void TModemSimulator::UpdateRegistration() {
+  if (PoweredOff) return;
   int now = EffectiveRegistration();
-  if (now == Reported || PoweredOff) return;
-  Reported = now;
-  if (Dialect->Creg && CregMode >= 1) Send(InfoLine("+CREG: " + std::to_string(now)));
-  if (Dialect->CsqIndication)
-    Send(InfoLine("+CSQ: " + std::to_string(now == 1 || now == 5 ? Signal : 99) + ",99"));
+  if (now != Reported) {
+    Reported = now;
+    if (Dialect->Creg && CregMode >= 1) Send(InfoLine("+CREG: " + std::to_string(now)));
+    if (Dialect->CsqIndication)
+      Send(InfoLine("+CSQ: " + std::to_string(now == 1 || now == 5 ? Signal : 99) + ",99"));
+  }
+  int gprs = GprsRegistration();
+  if (gprs != ReportedGprs) {
+    ReportedGprs = gprs;
+    if (CgregMode >= 1) Send(InfoLine("+CGREG: " + std::to_string(gprs)));
+  }
 }
 
 bool TModemSimulator::Submit(const std::string& tpdu, TResponse& response, int& mr, int& cms) {
@@ -227,7 +234,7 @@ void TModemSimulator::Broadcast(const simtpdu::TBroadcastPage& page) {
         body = ToHex(body);
       } else {
         while (!body.empty() && body.back() == '\r') body.pop_back();
-        if (Charset == "IRA") body = GsmToIra(body);
+        body = GsmToTe(Charset, body);
       }
       text = "+CBM: " + std::to_string(page.SerialNumber) + "," + std::to_string(page.MessageId) + "," +
              std::to_string(page.DCS) + "," + std::to_string(page.Page) + "," + std::to_string(page.Pages) + "\r\n" +

@@ -9,8 +9,13 @@ inline constexpr int kResultError = 4;
 
 // GSM 07.07 §9.2 +CME ERROR codes.
 inline constexpr int kCmeNotAllowed = 3;
+inline constexpr int kCmeNotSupported = 4;
+inline constexpr int kCmeSimPin = 11;
 inline constexpr int kCmeSimPuk = 12;
 inline constexpr int kCmeWrongPassword = 16;
+inline constexpr int kCmeNotFound = 22;
+inline constexpr int kCmeNoNetwork = 30;
+inline constexpr int kCmeGprsNotAllowed = 107;  // GPRS services not allowed
 
 // GSM 07.05 §3.2.5 +CMS ERROR codes.
 inline constexpr int kCmsNotAllowed = 302;

@@ -10,6 +10,7 @@
 namespace smskit {
 
 using namespace simat;
+using namespace simtpdu;
 
 void TModemSimulator::CmdE(TCommandContext& ctx) {
   if (ctx.Number > 1) return ctx.Fail("ERROR");
@@ -36,6 +37,10 @@ void TModemSimulator::CmdAndF(TCommandContext&) {
   Format = Dialect->Pdu ? 0 : 1;
   ShowHeaders = false;
   CregMode = 0;
+  CgregMode = 0;
+  CopsFormat = 0;
+  ClipMode = 0;
+  MoreMessages = 0;
   std::fill(std::begin(Cnmi), std::end(Cnmi), 0);
   Csmp[0] = 17;
   Csmp[1] = 167;
@@ -68,6 +73,7 @@ void TModemSimulator::CmdCpin(TCommandContext& ctx) {
   static constexpr const char* kStates[] = {"READY", "SIM PIN", "SIM PUK"};
   switch (ctx.Kind) {
     case TCommandContext::kRead:
+      ctx.Response.NoFinal = Dialect->CpinWithoutOk;
       return ctx.Info(std::string("+CPIN: ") + kStates[Sim]);
     case TCommandContext::kTest:
       return;
@@ -117,7 +123,7 @@ void TModemSimulator::Identification(TCommandContext& ctx, const char* prefix, c
   for (;;) {
     std::size_t nl = rest.find('\n');
     std::string line(rest.substr(0, nl));
-    ctx.Info(Dialect->PrefixedIds ? std::string(prefix) + ": " + Quote(line) : line);
+    ctx.Info(prefix && Dialect->PrefixedIds ? std::string(prefix) + ": " + Quote(line) : line);
     if (nl == std::string_view::npos) break;
     rest.remove_prefix(nl + 1);
   }
@@ -132,7 +138,8 @@ void TModemSimulator::CmdCgmr(TCommandContext& ctx) { Identification(ctx, "+CGMR
 void TModemSimulator::CmdCgsn(TCommandContext& ctx) { Identification(ctx, "+CGSN", Dialect->Serial); }
 
 void TModemSimulator::CmdSmso(TCommandContext& ctx) {
-  if (!Dialect->SiemensPowerOff || ctx.Kind != TCommandContext::kExec) return ctx.Fail("ERROR");
+  if (ctx.Kind == TCommandContext::kTest) return;
+  if (ctx.Kind != TCommandContext::kExec) return ctx.Fail("ERROR");
   ctx.Info("^SMSO: MS OFF");
   // Power goes once the answer is out: nothing is read or answered any more.
   ctx.Response.After.push_back([this] {
@@ -153,7 +160,6 @@ void TModemSimulator::CmdCfun(TCommandContext& ctx) {
 }
 
 void TModemSimulator::CmdWind(TCommandContext& ctx) {
-  if (!Dialect->Wind) return ctx.Fail("ERROR");
   if (ctx.Kind == TCommandContext::kRead) return ctx.Info("+WIND: " + std::to_string(Wind));
   if (ctx.Kind == TCommandContext::kTest) return ctx.Info("+WIND: (0-4095)");
   int n;
@@ -162,12 +168,101 @@ void TModemSimulator::CmdWind(TCommandContext& ctx) {
 }
 
 void TModemSimulator::CmdCscs(TCommandContext& ctx) {
-  if (ctx.Kind == TCommandContext::kRead) return ctx.Info("+CSCS: " + Quote(Charset));
-  if (ctx.Kind == TCommandContext::kTest) return ctx.Info("+CSCS: (\"GSM\",\"IRA\")");
-  // Both sets are passed through unchanged: the codes of the text are the GSM codes.
-  std::string set = Unquote(Trim(ctx.Args));
-  if (ctx.Kind != TCommandContext::kSet || (set != "GSM" && set != "IRA")) return ctx.Fail(CmeText(kCmeNotAllowed));
+  if (ctx.Kind == TCommandContext::kRead) return ctx.Info("+CSCS: " + Quote(CharsetName(Charset)));
+  if (ctx.Kind == TCommandContext::kTest) {
+    std::string list;
+    for (const char* name : kCharsetNames) list += (list.empty() ? "" : ",") + Quote(name);
+    return ctx.Info("+CSCS: (" + list + ")");
+  }
+  // The name may come in the set in force, as every string parameter does.
+  TCharset set;
+  if (ctx.Kind != TCommandContext::kSet || !FindCharset(FromTe(Unquote(Trim(ctx.Args))), set))
+    return ctx.Fail(CmeText(kCmeNotAllowed));
   Charset = set;
 }
+
+// GSM 07.07 §5.6: the SIM's identity, and the subscriber's own number from the SIM.
+void TModemSimulator::CmdCimi(TCommandContext& ctx) { Identification(ctx, nullptr, Config.Imsi.c_str()); }
+
+void TModemSimulator::CmdCcid(TCommandContext& ctx) {
+  if (ctx.Kind == TCommandContext::kTest) return;
+  if (ctx.Kind != TCommandContext::kExec && ctx.Kind != TCommandContext::kRead) return ctx.Fail("ERROR");
+  ctx.Info("+CCID: " + Config.Iccid);
+}
+
+void TModemSimulator::CmdCnum(TCommandContext& ctx) {
+  if (ctx.Kind == TCommandContext::kTest) return;
+  if (ctx.Kind != TCommandContext::kExec) return ctx.Fail("ERROR");
+  ctx.Info("+CNUM: " + Quote("") + "," + Quote(ToTe(Config.OwnNumber)) + "," +
+           std::to_string(AddressType(Config.OwnNumber)));
+}
+
+// GSM 07.07 §8: phone activity, indicators, battery, calling line identification, phone book.
+void TModemSimulator::CmdCpas(TCommandContext& ctx) {
+  if (ctx.Kind == TCommandContext::kTest) return ctx.Info("+CPAS: (0-5)");
+  if (ctx.Kind != TCommandContext::kExec) return ctx.Fail("ERROR");
+  ctx.Info("+CPAS: 0");  // ready
+}
+
+void TModemSimulator::CmdCind(TCommandContext& ctx) {
+  if (ctx.Kind == TCommandContext::kTest)
+    return ctx.Info(
+        "+CIND: (\"battchg\",(0-5)),(\"signal\",(0-5)),(\"service\",(0,1)),(\"message\",(0,1)),"
+        "(\"call\",(0,1)),(\"roam\",(0,1)),(\"smsfull\",(0,1))");
+  if (ctx.Kind == TCommandContext::kSet) return ctx.Fail(CmeText(kCmeNotSupported));
+  if (ctx.Kind != TCommandContext::kRead) return ctx.Fail("ERROR");
+  int reg = EffectiveRegistration();
+  bool registered = reg == 1 || reg == 5;
+  int signal = registered && Signal != 99 ? std::min(5, (Signal + 5) / 6) : 0;
+  bool unread = false;
+  for (auto& entry : List(Mem[2])) unread = unread || entry.second->Status == 0;
+  bool full = Used(Mem[2]) >= Capacity(Mem[2]);
+  ctx.Info("+CIND: 5," + std::to_string(signal) + "," + std::to_string(registered) + "," + std::to_string(unread) +
+           ",0," + std::to_string(reg == 5) + "," + std::to_string(full));
+}
+
+void TModemSimulator::CmdCbc(TCommandContext& ctx) {
+  if (ctx.Kind == TCommandContext::kTest) return ctx.Info("+CBC: (0-3),(0-100)");
+  if (ctx.Kind != TCommandContext::kExec) return ctx.Fail("ERROR");
+  ctx.Info("+CBC: 0,80");  // on its battery, 80 % charged
+}
+
+void TModemSimulator::CmdClip(TCommandContext& ctx) {
+  switch (ctx.Kind) {
+    case TCommandContext::kRead:
+      return ctx.Info("+CLIP: " + std::to_string(ClipMode) + ",1");  // the service is provisioned
+    case TCommandContext::kTest:
+      return ctx.Info("+CLIP: (0,1)");
+    case TCommandContext::kExec:
+      return ctx.Fail("ERROR");
+    case TCommandContext::kSet:
+      if (!ToInt(Trim(ctx.Args), ClipMode, 0, 1)) return ctx.Fail(CmeText(kCmeNotAllowed));
+  }
+}
+
+// The SIM's phone book is there (and empty): clients select it before anything else.
+void TModemSimulator::CmdCpbs(TCommandContext& ctx) {
+  switch (ctx.Kind) {
+    case TCommandContext::kRead:
+      return ctx.Info("+CPBS: " + Quote(ToTe("SM")) + ",0,250");
+    case TCommandContext::kTest:
+      return ctx.Info("+CPBS: (" + Quote(ToTe("SM")) + ")");
+    case TCommandContext::kExec:
+      return ctx.Fail("ERROR");
+    case TCommandContext::kSet:
+      if (FromTe(Unquote(Trim(ctx.Args))) != "SM") return ctx.Fail(CmeText(kCmeNotSupported));
+  }
+}
+
+// V.25ter §6.1: capabilities and identification in their plain form.
+void TModemSimulator::CmdGcap(TCommandContext& ctx) {
+  if (ctx.Kind == TCommandContext::kTest) return;
+  if (ctx.Kind != TCommandContext::kExec) return ctx.Fail("ERROR");
+  ctx.Info("+GCAP: +CGSM");
+}
+
+void TModemSimulator::CmdGmi(TCommandContext& ctx) { Identification(ctx, nullptr, Dialect->Manufacturer); }
+void TModemSimulator::CmdGmm(TCommandContext& ctx) { Identification(ctx, nullptr, Dialect->Model); }
+void TModemSimulator::CmdGmr(TCommandContext& ctx) { Identification(ctx, nullptr, Dialect->Revision); }
 
 }  // namespace smskit

@@ -328,6 +328,29 @@ std::string BuildUserData(std::uint8_t dcs, std::string_view data) {
   return out;
 }
 
+bool HexUserData(std::uint8_t dcs, std::string_view octets, std::string& userData) {
+  std::size_t septets = octets.size();
+  if (Alphabet(dcs) != 0) {
+    if (septets > 140) return false;
+  } else {
+    // Clients give the packed octets, or (as gammu does) as many octets as there are septets: the
+    // packed ones followed by zeros. Zeros where a packed text would go on tell the second form, so
+    // a packed text that ends in "@@" reads as the shorter one.
+    std::size_t packed = (septets * 7 + 7) / 8;
+    bool padded = packed < septets && octets.find_first_not_of('\0', packed) == std::string_view::npos;
+    if (padded) {
+      octets = octets.substr(0, packed);
+    } else {
+      septets = octets.size() * 8 / 7;
+      // Seven octets end on a whole septet: zero bits there are the fill, not an "@".
+      if (septets > 0 && octets.size() % 7 == 0 && (At(octets, octets.size() - 1) >> 1) == 0) --septets;
+    }
+    if (septets > 160) return false;
+  }
+  userData = Byte(static_cast<std::uint8_t>(septets)) + std::string(octets);
+  return true;
+}
+
 std::string UserDataText(std::uint8_t fo, std::uint8_t dcs, std::string_view userData, int& length) {
   if (userData.empty()) {
     length = 0;
@@ -339,7 +362,7 @@ std::string UserDataText(std::uint8_t fo, std::uint8_t dcs, std::string_view use
     length = udl;
     return UnpackSeptets(octets, udl);
   }
-  length = static_cast<int>(octets.size());
+  length = Alphabet(dcs) == 0 ? udl : static_cast<int>(octets.size());
   return ToHex(octets);
 }
 

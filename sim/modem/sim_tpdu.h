@@ -90,6 +90,9 @@ std::string BuildUserData(std::uint8_t dcs, std::string_view data);
 // The user data of a TPDU as GSM 07.05 text mode shows it: GSM codes for the default alphabet
 // without a header, hexadecimal text otherwise; `length` gets the <length> field (characters or octets).
 std::string UserDataText(std::uint8_t fo, std::uint8_t dcs, std::string_view userData, int& length);
+// The user data for the octets of TP-UD as GSM 07.05 text mode gives them in hexadecimal (with a
+// header, or 8-bit or UCS-2 data); false when they cannot be TP-UD.
+bool HexUserData(std::uint8_t dcs, std::string_view octets, std::string& userData);
 // The number of octets that TP-UDL announces, or npos when it is out of range.
 std::size_t UserDataOctets(std::uint8_t dcs, std::uint8_t udl);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "smskit/commconnect/comm_error.h"
 #include "smskit/commconnect/comm_unix.h"
 #include "smskit/commconnect/commconnect_messages.h"
 #include "smskit/connect/errors.h"
@@ -38,11 +39,6 @@ std::uint32_t Remaining(std::uint32_t start, int timeout) {
 }
 
 }  // namespace
-
-void ComError2(const std::string& name) {
-  const int error = errno;
-  throw EComError(LoadMessage(sComError, error, std::strerror(error), name));
-}
 
 // ---- TCommHandle -------------------------------------------------------------------------
 

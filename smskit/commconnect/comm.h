@@ -34,11 +34,7 @@
 
 namespace smskit {
 
-// Raises EComError "Error %d %s in function: %s" with the current errno, its description and
-// the name of the failed operation.
-[[noreturn]] void ComError2(const std::string& name);
-
-class TCommHandle : public TCommunicationConnection {
+class TCommHandle : public TCommunicationConnection, public TCommEventSink {
  public:
   explicit TCommHandle(TComponent* AOwner = nullptr);
   ~TCommHandle() override;
@@ -118,7 +114,9 @@ class TCommHandle : public TCommunicationConnection {
   void UpdateCommTimeouts() {}
 
   // Raises the events of the bits in Status (kComm... in comm_event_thread.h).
-  virtual void HandleCommEvent(std::uint32_t Status);
+  void HandleCommEvent(std::uint32_t Status) override;
+  // DontSynchronize: asked by the event thread at every delivery.
+  bool DeliverOnEventThread() const override { return GetDontSynchronize(); }
 
   // Raised on the event thread with DontSynchronize, so they may be replaced while one runs.
   TSharedEvent<TNotifyEvent> OnBreak, OnCts, OnDsr, OnRing, OnRlsd, OnRxFlag, OnTxEmpty;
@@ -148,6 +146,18 @@ class TCommHandle : public TCommunicationConnection {
   std::atomic<int> FhCommDev{-1};
   TCriticalSection FLock;
   std::unique_ptr<TCommEventThread> FEventThread;
+};
+
+// Holds a port's lock (TCommHandle::Lock / Unlock) for its lifetime.
+class TCommLock {
+ public:
+  explicit TCommLock(TCommHandle& port) : FPort(port) { FPort.Lock(); }
+  ~TCommLock() { FPort.Unlock(); }
+  TCommLock(const TCommLock&) = delete;
+  TCommLock& operator=(const TCommLock&) = delete;
+
+ private:
+  TCommHandle& FPort;
 };
 
 class TComm : public TCommHandle {

@@ -14,7 +14,7 @@
 #include <condition_variable>
 #include <vector>
 
-#include "smskit/commconnect/comm.h"
+#include "smskit/commconnect/comm_error.h"
 #include "smskit/commconnect/comm_unix.h"
 
 namespace smskit {
@@ -80,7 +80,7 @@ bool Unsupported(int error) { return error == EINVAL || error == ENOTTY || error
 
 }  // namespace
 
-TCommEventThread::TCommEventThread(TCommHandle* port, int handle, TCommEventTypes events)
+TCommEventThread::TCommEventThread(TCommEventSink* port, int handle, TCommEventTypes events)
     : FPort(port), FHandle(handle), FEvents(events) {
   if (!FWake.Valid()) ComError2("eventfd");
   {
@@ -221,7 +221,7 @@ void TCommEventThread::Deliver() {
   }
   const std::uint32_t readsBefore = FReads.load();
   try {
-    if (FPort->GetDontSynchronize()) DoOnSignal();
+    if (FPort->DeliverOnEventThread()) DoOnSignal();
     else TThread::Synchronize([this] { DoOnSignal(); });
   } catch (...) {
     // A handler's exception has nobody to go to here; the port goes on watching its device.

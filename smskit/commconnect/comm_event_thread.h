@@ -33,9 +33,7 @@
 
 namespace smskit {
 
-class TCommHandle;
-
-// Event mask bits, the Status argument of TCommHandle::HandleCommEvent.
+// Event mask bits, the Status argument of TCommEventSink::HandleCommEvent.
 inline constexpr std::uint32_t kCommRxChar = 0x0001;   // bytes received: OnRxChar
 inline constexpr std::uint32_t kCommRxFlag = 0x0002;   // event character received: OnRxFlag
 inline constexpr std::uint32_t kCommTxEmpty = 0x0004;  // output drained after a write: OnTxEmpty
@@ -46,10 +44,23 @@ inline constexpr std::uint32_t kCommBreak = 0x0040;    // break received: OnBrea
 inline constexpr std::uint32_t kCommError = 0x0080;    // line error: OnError
 inline constexpr std::uint32_t kCommRing = 0x0100;     // ring indicator changed: OnRing
 
+// What the event thread reports to (the port), so that the thread does not depend on it.
+class TCommEventSink {
+ public:
+  // Whether events are delivered on the event thread itself rather than on the main thread;
+  // asked at every delivery.
+  virtual bool DeliverOnEventThread() const = 0;
+  // Raises the events of the bits in Status.
+  virtual void HandleCommEvent(std::uint32_t Status) = 0;
+
+ protected:
+  ~TCommEventSink() = default;
+};
+
 class TCommEventThread : public TThread {
  public:
   // Starts watching `handle` for `port` at once.
-  TCommEventThread(TCommHandle* port, int handle, TCommEventTypes events);
+  TCommEventThread(TCommEventSink* port, int handle, TCommEventTypes events);
   ~TCommEventThread() override;
 
   // A write has put bytes in the output queue: report once when it has drained.
@@ -81,7 +92,7 @@ class TCommEventThread : public TThread {
   void StopLineWatcher();
   int DrainDelayMs(int queued) const;
 
-  TCommHandle* FPort;
+  TCommEventSink* FPort;
   int FHandle;
   TCommEventTypes FEvents;
   TWakeFd FWake;

@@ -159,6 +159,46 @@ const char* ATErrorText(std::string_view line) {
   return FindMessageText(base + std::stoi(rest));
 }
 
+namespace {
+
+// The numbered errors that repeating cannot change (GSM 07.05 §3.2.5, GSM 07.07 §9.2). Not here,
+// so repeated: +CMS 300 (ME failure), 313/314 (SIM failure, busy), 320 (memory failure), 331/332
+// (no network, network time-out), 500 and up (unknown, manufacturer's); +CME 0-2, 13, 14, 23,
+// 30-32, 100 and up.
+struct TRefusalRange {
+  std::string_view Prefix;
+  int First;
+  int Last;
+};
+constexpr TRefusalRange kRefusals[] = {
+    {.Prefix = kCmsError, .First = 301, .Last = 305},  // service reserved, not allowed, not supported, bad parameters
+    {.Prefix = kCmsError, .First = 310, .Last = 312},  // SIM not inserted, PIN required, PH-SIM PIN required
+    {.Prefix = kCmsError, .First = 315, .Last = 318},  // SIM wrong, PUK required, PIN2, PUK2 required
+    {.Prefix = kCmsError, .First = 321, .Last = 322},  // invalid memory index, memory full
+    {.Prefix = kCmsError, .First = 330, .Last = 330},  // SMSC address unknown
+    {.Prefix = kCmsError, .First = 340, .Last = 340},  // no +CNMA acknowledgement expected
+    {.Prefix = kCmeError, .First = 3, .Last = 5},      // not allowed, not supported, PH-SIM PIN required
+    {.Prefix = kCmeError, .First = 10, .Last = 12},    // SIM not inserted, PIN required, PUK required
+    {.Prefix = kCmeError, .First = 15, .Last = 18},    // SIM wrong, incorrect password, PIN2, PUK2 required
+    {.Prefix = kCmeError, .First = 20, .Last = 22},    // memory full, invalid index, not found
+    {.Prefix = kCmeError, .First = 24, .Last = 27},    // text or dial string too long, bad characters
+};
+
+}  // namespace
+
+bool ATResultIsRefusal(std::string_view line, bool beforePrompt) {
+  const std::string up = UpperCase(Trim(line));
+  for (const TRefusalRange& r : kRefusals) {
+    if (!StartsWith(up, r.Prefix)) continue;
+    const std::string rest = Trim(std::string_view(up).substr(r.Prefix.size()));
+    int code = 0;
+    if (rest.empty() || rest.size() > 6 || !std::all_of(rest.begin(), rest.end(), IsDigit)) return false;
+    code = std::stoi(rest);
+    if (code >= r.First && code <= r.Last) return true;
+  }
+  return beforePrompt && up == "ERROR";
+}
+
 std::string ATDeviceErrorMessage(const std::string& line, const std::string& cmd) {
   const char* text = ATErrorText(line);
   const std::string quoted = text != nullptr ? std::string(" \"") + text + "\"" : std::string();

@@ -96,6 +96,11 @@ void SetDefaultResultCodes(TStrings& table);
 std::string ATDeviceErrorMessage(const std::string& line, const std::string& cmd);
 // The table's text for a numbered "+CME ERROR: n" / "+CMS ERROR: n" line, or nullptr.
 const char* ATErrorText(std::string_view line);
+// Whether the final result `line` refuses the command for a reason that sending it again cannot
+// change (a parameter the device does not take, a SIM that is not there, memory full, ...), so
+// that the command is not repeated. `beforePrompt`: the line answered the head of a two-stage
+// command instead of its prompt, where a plain ERROR is such a refusal too.
+bool ATResultIsRefusal(std::string_view line, bool beforePrompt);
 
 // --- secrets and caller text
 

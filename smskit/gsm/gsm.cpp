@@ -83,7 +83,11 @@ void TGSM::Busy() {
 }
 
 void TGSM::Unbusy() {
-  if (FBusyCount > 0 && --FBusyCount == 0) DoBusyChanged(false);
+  if (FBusyCount > 0 && --FBusyCount == 0) {
+    // A device lost during the operation is announced now that it is over.
+    if (FDeviceLost && !FDeviceLostReported && FWorker) FWorker->Wake();
+    DoBusyChanged(false);
+  }
 }
 
 void TGSM::DoBusyChanged(bool busy) {
@@ -128,6 +132,7 @@ void TGSM::Write(const std::string& text) {
 }
 
 bool TGSM::WaitAnswerEvent(unsigned timeoutMs) {
+  if (Stopped()) return true;
   const bool signalled = Event_WaitFor(&FAnswerEvent, timeoutMs) == wrSignaled;
   FAnswerEvent.ResetEvent();
   if (IsMainThread()) cmRxChar();
@@ -146,22 +151,53 @@ void TGSM::Settle(std::uint8_t flags) {
   SetPending(0, false);
 }
 
-bool TGSM::WaitForState(std::uint8_t bits) {
+bool TGSM::WaitForPrompt() {
   for (;;) {
     const bool signalled = WaitAnswerEvent(static_cast<unsigned>(std::max(FRecTimeout, 0)));
-    if ((State() & bits) == bits) return true;
-    if (!signalled) return false;
+    if (Stopped()) return false;
+    const std::uint8_t state = State();
+    if (state & atsPrompt) return true;
+    if ((state & atsResult) || !signalled) return false;  // a final result instead ends the attempt
   }
 }
 
-bool TGSM::WaitForCompletion(std::uint8_t flags) {
+bool TGSM::WaitForCompletion(std::uint8_t flags, unsigned totalMs) {
+  const std::uint32_t start = GetTickCount();
   for (;;) {
-    const bool signalled = WaitAnswerEvent(static_cast<unsigned>(std::max(FRecTimeout, 0)));
+    unsigned wait = static_cast<unsigned>(std::max(FRecTimeout, 0));
+    if (totalMs > 0) {
+      const std::uint32_t spent = TickDiff(start, GetTickCount());
+      if (spent >= totalMs) return ATAttemptComplete(flags, State());
+      wait = totalMs - spent;
+    }
+    const bool signalled = WaitAnswerEvent(wait);
     // The state is read after the event was reset, so a chunk that arrives meanwhile signals
     // the next wait rather than being missed.
     if (ATAttemptComplete(flags, State())) return true;
-    if (!signalled) return false;
+    if (Stopped()) return false;
+    if (!signalled && totalMs == 0) return false;
   }
+}
+
+void TGSM::CheckStopped() {
+  if (FDeviceLost) GSMErrorFmt(sDeviceGone);
+  if (FInterrupted) GSMErrorFmt(sInterrupted);
+}
+
+void TGSM::Interrupt() {
+  FInterrupted = true;
+  FAnswerEvent.SetEvent();
+}
+
+void TGSM::PortError() {
+  // On the port's event thread: a terminal reports no line error but a device gone.
+  FDeviceLost = true;
+  FAnswerEvent.SetEvent();
+  if (FWorker) FWorker->Wake();
+}
+
+void TGSM::DoDeviceLost() {
+  if (OnDeviceLost) OnDeviceLost(this);
 }
 
 int TGSM::SendATCommand(const std::string& Cmd, std::uint8_t Flags, TStrings* Answer, int RepeatCount) {
@@ -173,10 +209,12 @@ int TGSM::SendATCommand(const std::string& Cmd, std::uint8_t Flags, TStrings* An
   if (FCOMDevice == nullptr) GSMErrorFmt(sNoCOMDevice);
   const std::size_t prompt = Cmd.find('>');
   if ((Flags & atfTwoStage) && prompt == std::string::npos) GSMErrorFmt(sBadPDUFormat);
+  CheckStopped();
   const int attempts = RepeatCount != 0 ? RepeatCount : FRepeatCount;
 
   bool success = false;
   bool haveResult = false;
+  bool bodySent = false;
   std::string resultLine;
   int resultCode = 0;
   // Lines an attempt added are taken back before the next one, so a repeated command does not
@@ -185,7 +223,7 @@ int TGSM::SendATCommand(const std::string& Cmd, std::uint8_t Flags, TStrings* An
   for (int attempt = 1; attempt <= std::max(attempts, 1); ++attempt) {
     {
       std::lock_guard<std::mutex> hold(FAnswerLock);
-      FAnswer.Start(ATCommandName(upper), &FErrorCodes, nullptr);
+      FAnswer.Start(ATCommandName(upper), &FErrorCodes, nullptr, false);
       FAnswer.ClearResult();
       if (Answer != nullptr)
         while (Answer->GetCount() > answerStart) Answer->Delete(Answer->GetCount() - 1);
@@ -193,6 +231,7 @@ int TGSM::SendATCommand(const std::string& Cmd, std::uint8_t Flags, TStrings* An
     // Whatever arrives before the command goes out belongs to something else: it is collected
     // without an answer list and then thrown away.
     Settle(Flags);
+    bool promptMissed = false;
     {
       TFinally endAttempt([this] { SetPending(0, false); });
       FCOMDevice->PurgeOut();
@@ -204,47 +243,55 @@ int TGSM::SendATCommand(const std::string& Cmd, std::uint8_t Flags, TStrings* An
         FAnswer.ClearResult();
       }
       FAnswerEvent.ResetEvent();
+      // After a missed prompt the device may still be reading a body: ESC cancels it, so that
+      // the command line is not taken for message text.
+      const std::string lead = FEscNext ? std::string(1, kEsc) : std::string();
+      FEscNext = false;
 
       bool sent = true;
       std::uint8_t pending = Flags;
       if (!(Flags & atfTwoStage)) {
         SetPending(Flags, false);
-        Write(Cmd + "\r");
+        Write(lead + Cmd + "\r");
       } else {
         SetPending(atfTwoStage, false);
-        Write(Cmd.substr(0, prompt) + "\r");
-        sent = WaitForState(atsPrompt);
+        Write(lead + Cmd.substr(0, prompt) + "\r");
+        sent = WaitForPrompt();
         if (sent) {
           Settle(Flags & ~atfTwoStage);
           FAnswerEvent.ResetEvent();
           pending = Flags & ~atfTwoStage;
           SetPending(pending, true);
           Write(Cmd.substr(prompt + 1) + std::string(1, kCtrlZ));
+          bodySent = true;
         }
       }
 
       if (sent) {
-        success = pending == 0 || WaitForCompletion(pending);
-        std::lock_guard<std::mutex> hold(FAnswerLock);
-        if (success && (Flags & atfResultOK)) success = FAnswer.ResultIsSuccess();
-        if (!success && (Flags & atfErrorEnds))
-          success = FAnswer.GetResultLine().find("ERROR") != std::string::npos;
-        haveResult = !FAnswer.GetResultLine().empty();
-        resultLine = FAnswer.GetResultLine();
-        resultCode = FAnswer.GetResultCode();
-      } else {
-        std::lock_guard<std::mutex> hold(FAnswerLock);
-        haveResult = !FAnswer.GetResultLine().empty();
-        resultLine = FAnswer.GetResultLine();
-        resultCode = FAnswer.GetResultCode();
+        success = pending == 0 ||
+                  WaitForCompletion(pending, bodySent ? static_cast<unsigned>(std::max(FSendTimeout, 1)) : 0);
       }
+      std::lock_guard<std::mutex> hold(FAnswerLock);
+      if (success && (Flags & atfResultOK)) success = FAnswer.ResultIsSuccess();
+      if (sent && !success && (Flags & atfErrorEnds))
+        success = FAnswer.GetResultLine().find("ERROR") != std::string::npos;
+      haveResult = !FAnswer.GetResultLine().empty();
+      resultLine = FAnswer.GetResultLine();
+      resultCode = FAnswer.GetResultCode();
+      promptMissed = !sent && !haveResult;
     }
-    Sleep(kAttemptPause);
+    CheckStopped();
+    if (promptMissed) FEscNext = true;
+    Pause(kAttemptPause);
     if (success) break;
-    if (attempt < attempts) Sleep(static_cast<unsigned>(std::max(FRepeatTimeout, 0)));
+    // The body went out: the message may be on its way, so it is never sent again.
+    if (bodySent) break;
+    if (haveResult && ATResultIsRefusal(resultLine, (Flags & atfTwoStage) != 0)) break;
+    if (attempt < attempts) Pause(static_cast<unsigned>(std::max(FRepeatTimeout, 0)));
   }
   if (!success) {
     if (haveResult) GSMError(ATDeviceErrorMessage(resultLine, Cmd));
+    if (bodySent) GSMErrorFmt(sNoFinalResult, FSendTimeout, MaskATSecrets(Cmd));
     GSMErrorFmt(sNoReplyOnAT, MaskATSecrets(Cmd));
   }
   return resultCode;
@@ -354,6 +401,14 @@ void TGSM::cmRxChar() {
       std::lock_guard<std::mutex> hold(FAnswerLock);
       if (FAnswer.GetFlags() != 0) return;
     }
+    if (FDeviceLost && !FDeviceLostReported && FBusyCount == 0) {
+      FDeviceLostReported = true;
+      try {
+        DoDeviceLost();
+      } catch (...) {
+        // The handler's failure is the handler's.
+      }
+    }
     TFramedLine line;
     bool haveLine;
     std::size_t dropped;
@@ -418,6 +473,11 @@ void TGSM::OpenComDevice() {
     std::shared_lock<std::shared_mutex> hold(gate->Lock);
     if (gate->Owner != nullptr) gate->Owner->DoComRxChar(Sender, Count);
   };
+  FSavedError = dev->OnError.Get();
+  dev->OnError = [gate = FGate](TObject*, int) {
+    std::shared_lock<std::shared_mutex> hold(gate->Lock);
+    if (gate->Owner != nullptr) gate->Owner->PortError();
+  };
   // Before the port opens, so that no delivery of ours waits for the main thread while it is
   // busy with the commands of the open.
   dev->SetDontSynchronize(true);
@@ -435,6 +495,7 @@ void TGSM::CloseComDevice(bool restore) {
   if (restore) {
     dev->SetDontSynchronize(FSavedDontSynchronize);
     dev->OnRxChar = FSavedRxChar;
+    dev->OnError = FSavedError;
   }
   if (FGate) {
     std::unique_lock<std::shared_mutex> hold(FGate->Lock);  // waits for a delivery in progress
@@ -513,7 +574,7 @@ void TGSM::OpenPIN(const TGSMEquipmentInfo& info) {
     if (FPIN.empty()) GSMErrorFmt(sPINRequired);
     CheckAT(SendATCommand(Format("AT+CPIN=\"%s\"", FPIN), atfResultOK, nullptr, 1));
   }
-  if (info.PausePIN) Sleep(kPINPause);
+  if (info.PausePIN) Pause(kPINPause);
   if (info.WaitWind) WaitWind4();
 }
 
@@ -528,6 +589,7 @@ void TGSM::WaitWind4() {
   } else {
     Event_WaitFor(&FAnswerEvent, kWindTimeout);
   }
+  CheckStopped();
   if (!FAnswerEvent.IsSet()) GSMErrorFmt(sWavecomInitError);
 }
 
@@ -549,6 +611,10 @@ void TGSM::CloseConn() {
     FRxFramer.ExpectBody(0);
   }
   CloseComDevice(true);
+  FInterrupted = false;
+  FDeviceLost = false;
+  FDeviceLostReported = false;
+  FEscNext = false;
   if (FNetworkStatus != 0) DoNetworkRegistration(0);
 }
 

@@ -116,6 +116,20 @@ class TGSM : public TConnection, public TGSMLink {
   void SetRecTimeout(int value) { FRecTimeout = value; }
   int GetRepeatTimeout() const { return FRepeatTimeout; }
   void SetRepeatTimeout(int value) { FRepeatTimeout = value; }
+  // How long, in all, the final result of a two-stage command is awaited once its body has been
+  // written (ms). The body is never sent twice: the network may take its time over a message,
+  // and a repeat would send it again.
+  int GetSendTimeout() const { return FSendTimeout; }
+  void SetSendTimeout(int value) { FSendTimeout = value; }
+
+  // Whether the port reported a line error while we held it: the device has gone away (a USB
+  // modem unplugged, the other end of a pseudo-terminal closed). The waiting command and every
+  // later one fail with "The device has gone away" until the component is closed; OnDeviceLost
+  // is raised once, on the main thread.
+  bool GetDeviceLost() const { return FDeviceLost; }
+  // From any thread (a signal-waiting thread, for instance): the waiting command and every
+  // later one fail with "Interrupted" at once, until the component is closed.
+  void Interrupt();
 
   // --- the session
 
@@ -184,6 +198,7 @@ class TGSM : public TConnection, public TGSMLink {
   TGSMUnsolicitedLineEvent OnUnsolicitedLine;
   TGSMUnsolicitedSMSEvent OnUnsolicitedSMS;
   TGSMNetworkRegistrationEvent OnNetworkRegistration;
+  TNotifyEvent OnDeviceLost;
 
  protected:
   void OpenConn() override;
@@ -209,6 +224,7 @@ class TGSM : public TConnection, public TGSMLink {
   virtual void DoUnsolicitedSMS(int index, TSMS* message);
   virtual void DoNetworkRegistration(int status);
   virtual void DoBusyChanged(bool busy);
+  virtual void DoDeviceLost();
   // The length that AT+CMGS gives for the message in PDU mode.
   virtual int GetCMGLength(const TSMS2& message);
   // Configures the new-message indications; returns the requested ones the device cannot give.
@@ -239,8 +255,15 @@ class TGSM : public TConnection, public TGSMLink {
   void WaitWind4();
   // One attempt's waits.
   void Settle(std::uint8_t flags);
-  bool WaitForState(std::uint8_t bits);
-  bool WaitForCompletion(std::uint8_t flags);
+  // Until the prompt of a two-stage command, or a final result in its place.
+  bool WaitForPrompt();
+  // Until the flags are met; `totalMs` 0: while something arrives at least every RecTimeout ms,
+  // else for that long in all.
+  bool WaitForCompletion(std::uint8_t flags, unsigned totalMs = 0);
+  // Raises the error of an interrupted component or of a device that has gone away.
+  void CheckStopped();
+  bool Stopped() const { return FInterrupted || FDeviceLost; }
+  void PortError();
   std::uint8_t State();
   void SetPending(std::uint8_t flags, bool clearState);
   void NoteDropped(int message, std::size_t limit, std::size_t count);
@@ -249,6 +272,11 @@ class TGSM : public TConnection, public TGSMLink {
   int FRepeatCount = 5;
   int FRecTimeout = 6000;
   int FRepeatTimeout = 500;
+  int FSendTimeout = 60000;
+  std::atomic<bool> FInterrupted{false};
+  std::atomic<bool> FDeviceLost{false};
+  bool FDeviceLostReported = false;
+  bool FEscNext = false;  // a prompt was missed: the device may still wait for a body
   TStringList FErrorCodes;
   int FBusyCount = 0;
 
@@ -283,6 +311,7 @@ class TGSM : public TConnection, public TGSMLink {
   // The port's settings while we hold it.
   bool FHoldsDevice = false;
   TCommRxCharEvent FSavedRxChar;
+  TCommErrorEvent FSavedError;
   bool FSavedActive = false;
   bool FSavedDontSynchronize = false;
 

@@ -6,6 +6,7 @@
 #include "smskit/gsm/gsm_error.h"
 #include "smskit/gsm/sms_commands.h"
 #include "smskit/gsm/tpdu_types.h"
+#include "smskit/platform/clock.h"
 #include "smskit/platform/finally.h"
 #include "smskit/platform/format.h"
 
@@ -46,14 +47,14 @@ void TGSM::SendSMS(TSMS2& sms) {
     const std::string command = Format("AT+CMGS=%d>%s", GetCMGLength(sms), sms.GetPDU());
     CheckAT(SendATCommand(command, atfResultOK | atfAnswer | atfResult | atfTwoStage | atfFilter));
   }
-  if (quirks.SendPause != 0) Sleep(quirks.SendPause);
+  if (quirks.SendPause != 0) Pause(quirks.SendPause);
 }
 
 std::unique_ptr<TSMS2> TGSM::ReadSMS(int index, int& status) {
   CheckActive();
   const unsigned pause = SMSQuirks(FEquipment).ReadPause;
   TFinally wait([pause] {
-    if (pause != 0) Sleep(pause);
+    if (pause != 0) Pause(pause);
   });
   TStringList answer;
   CheckAT(SendATCommand(Format("AT+CMGR=%d", index), atfResultOK | atfAnswer, &answer, 1));

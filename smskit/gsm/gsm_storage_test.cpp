@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,6 +189,77 @@ TEST_F(GSMMessages, PDUSendLengthAndBodyPerModel) {
     GSM.SendSMS(sms);
     EXPECT_EQ(Sim->GetLog(), (Lines{c.head, Body(c.body)})) << GSMEquipmentShortName[c.eq];
     EXPECT_EQ(sms.GSM, nullptr);  // the caller's link is left as it was
+  }
+}
+
+// Once the body is written the message may be on its way: a slow network is waited for (up to
+// SendTimeout in all), never answered with a second copy.
+TEST_F(GSMMessages, SlowSendIsSentOnce) {
+  for (std::uint8_t format : {kSMSFormatPDU, kSMSFormatText}) {
+    Start(eqTC35, format);
+    GSM.SetRecTimeout(300);
+    GSM.SetRepeatTimeout(50);
+    GSM.SetSendTimeout(60000);
+    const auto bodies = [&] {
+      const Lines log = Sim->GetLog();
+      return std::count_if(log.begin(), log.end(), [](const std::string& e) { return e.ends_with("\x1a"); });
+    };
+    TModemReply slow;
+    slow.Match = "AT+CMGS*";
+    slow.Delay = std::chrono::milliseconds(1000);  // well past RecTimeout
+    slow.Execute = true;
+    Sim->AddReply(slow);
+    Sim->ClearLog();
+    TSMSSubmit sms = Submit("slow");
+    EXPECT_NO_THROW(GSM.SendSMS(sms));
+    EXPECT_EQ(bodies(), 1);
+
+    // No final result at all: one failure after SendTimeout, still one copy.
+    TModemReply never;
+    never.Match = "AT+CMGS*";
+    never.Answer = "";
+    Sim->AddReply(never);
+    GSM.SetSendTimeout(800);
+    Sim->ClearLog();
+    std::string error;
+    try {
+      GSM.SendSMS(sms);
+    } catch (const EGSMError& e) {
+      error = e.what();
+    }
+    EXPECT_TRUE(error.starts_with("No final result within 800 ms after the body of AT command: AT+CMGS=")) << error;
+    EXPECT_EQ(bodies(), 1);
+  }
+}
+
+// A final result in place of the prompt ends the attempt at once; a refusal is not repeated.
+TEST_F(GSMMessages, RefusedSendFailsAtOnce) {
+  struct Case {
+    const char* Answer;
+    std::size_t Attempts;
+  } cases[] = {{"+CMS ERROR: 305", 1}, {"+CMS ERROR: 304", 1}, {"ERROR", 1}, {"+CMS ERROR: 500", 3}};
+  Start(eqTC35);
+  GSM.SetRecTimeout(20000);  // the test would take minutes if the time-out were waited out
+  GSM.SetRepeatTimeout(50);
+  GSM.SetRepeatCount(3);
+  for (const Case& c : cases) {
+    Sim->ClearReplies();
+    TModemReply refuse;
+    refuse.Match = "AT+CMGS*";
+    refuse.AtPrompt = true;
+    refuse.Answer = std::string("\r\n") + c.Answer + "\r\n";
+    refuse.Times = 0;
+    Sim->AddReply(refuse);
+    Sim->ClearLog();
+    TSMSSubmit sms = Submit("refused");
+    std::string error;
+    try {
+      GSM.SendSMS(sms);
+    } catch (const EGSMError& e) {
+      error = e.what();
+    }
+    EXPECT_TRUE(error.starts_with(c.Answer)) << error;
+    EXPECT_EQ(Sim->GetLog().size(), c.Attempts) << c.Answer;
   }
 }
 

@@ -190,18 +190,35 @@ TEST_F(GSMSession, DeviceErrorsAfterTheRepeats) {
   GSM.Open();
   QuickTimeouts(3);
   Sim->ClearLog();
-  Sim->AnswerWith("AT+CMGD=1", "+CMS ERROR: 304", 0);
+  Sim->AnswerWith("AT+CMGD=1", "+CMS ERROR: 500", 0);
   EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CMGD=1", 0x01); }),
-            "+CMS ERROR: 304 \"Invalid PDU mode parameter\" was returned on AT command: AT+CMGD=1");
+            "+CMS ERROR: 500 \"Unknown error\" was returned on AT command: AT+CMGD=1");
   EXPECT_EQ(Log(), (Lines{"AT+CMGD=1", "AT+CMGD=1", "AT+CMGD=1"}));
 
   // Without flag 0x01 the error is the caller's: the code comes back after one attempt.
   Sim->ClearLog();
   EXPECT_EQ(GSM.SendATCommand("AT+CMGD=1", 0x04), 4);
-  EXPECT_EQ(ErrorOf([&] { GSM.CheckAT(4); }), "Error was returned: +CMS ERROR: 304");
+  EXPECT_EQ(ErrorOf([&] { GSM.CheckAT(4); }), "Error was returned: +CMS ERROR: 500");
   // Flag 0x40: an ERROR ends the command at once, without an exception.
   EXPECT_EQ(GSM.SendATCommand("AT+CMGD=1", 0x41), 4);
   EXPECT_EQ(Log().size(), 2u);
+
+  // A refusal that repeating cannot change is not repeated; the rest are.
+  struct RefusalCase {
+    const char* Result;
+    std::size_t Attempts;
+  } refusals[] = {
+      {"+CMS ERROR: 304", 1}, {"+CMS ERROR: 321", 1}, {"+CME ERROR: 10", 1}, {"+CME ERROR: 21", 1},
+      {"+CMS ERROR: 331", 3}, {"+CME ERROR: 100", 3}, {"ERROR", 3},
+  };
+  for (const RefusalCase& c : refusals) {
+    Sim->ClearReplies();
+    Sim->AnswerWith("AT+CMGD=1", c.Result, 0);
+    Sim->ClearLog();
+    EXPECT_THROW(GSM.SendATCommand("AT+CMGD=1", 0x01), EGSMError) << c.Result;
+    EXPECT_EQ(Log().size(), c.Attempts) << c.Result;
+  }
+  Sim->ClearReplies();
 
   Sim->AnswerWith("AT+CPMS?", "+CME ERROR: abc", 0);
   EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CPMS?", 0x13); }),

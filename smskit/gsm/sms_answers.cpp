@@ -116,7 +116,7 @@ std::unique_ptr<TSMS2> ParseCMGR(const TGSMLink* gsm, std::uint8_t format, const
   if (format == kSMSFormatText) return ParseTextCMGR(gsm, answer, status);
   TParamReader p(StripATResponse(answer[0]));
   status = p.NextInt();
-  return CreateSMS(gsm, answer[1], status == 0 || status == 1);
+  return CreateSMS(gsm, answer[1], status == 0 || status == 1 ? sdFromNetwork : sdToNetwork);
 }
 
 TSMSList ParseCMGL(const TGSMLink* gsm, std::uint8_t format, const TStrings& answer) {
@@ -136,7 +136,7 @@ TSMSList ParseCMGL(const TGSMLink* gsm, std::uint8_t format, const TStrings& ans
     } else {
       entry.Status = p.NextInt();
       try {
-        entry.SMS = CreateSMS(gsm, answer[i + 1], entry.Status < 2);
+        entry.SMS = CreateSMS(gsm, answer[i + 1], entry.Status < 2 ? sdFromNetwork : sdToNetwork);
       } catch (const Exception&) {
         entry.SMS.reset();
       }

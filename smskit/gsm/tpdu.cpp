@@ -7,7 +7,6 @@
 #include "smskit/connect/helpers.h"
 #include "smskit/gsm/gsm_error.h"
 #include "smskit/gsm/octet_cursor.h"
-#include "smskit/gsm/tpdu_types.h"
 #include "smskit/platform/exceptions.h"
 
 namespace smskit {
@@ -362,38 +361,6 @@ std::uint8_t DTToValPer(TDateTime duration) {
   if (days < 35) return 196;
   if (days <= 441) return static_cast<std::uint8_t>(192 + days / 7);
   return 255;
-}
-
-// ---- factory -----------------------------------------------------------------------------------
-
-std::unique_ptr<TSMS2> CreateSMS(const TGSMLink* gsm, std::string_view pduText, bool direction) {
-  if (pduText.empty()) return nullptr;
-  std::string pdu = Hex2Bin(pduText);
-  std::size_t first = 0;  // 0-based position of the first octet
-  if (gsm == nullptr || gsm->SCAinPDU()) first = static_cast<std::uint8_t>(pdu[0]) + 1u;
-  if (first >= pdu.size()) return nullptr;
-  std::unique_ptr<TSMS2> sms;
-  switch (static_cast<std::uint8_t>(pdu[first]) & 3) {
-    case kMtiDeliver:
-      sms = direction ? std::unique_ptr<TSMS2>(new TSMSDeliver) : std::unique_ptr<TSMS2>(new TSMSDeliverReport);
-      break;
-    case kMtiSubmit:
-      sms = direction ? std::unique_ptr<TSMS2>(new TSMSSubmitReport) : std::unique_ptr<TSMS2>(new TSMSSubmit);
-      break;
-    case kMtiStatusReport:
-      sms = direction ? std::unique_ptr<TSMS2>(new TSMSStatusReport) : std::unique_ptr<TSMS2>(new TSMSCommand);
-      break;
-    default:
-      return nullptr;
-  }
-  sms->GSM = gsm;
-  if (gsm != nullptr) sms->SCA = gsm->GetSCA();
-  sms->DecodePDU(pdu);
-  return sms;
-}
-
-std::unique_ptr<TSMS2> TSMS2::CreateSMS(const TGSMLink* gsm, std::string_view pduText, bool direction) {
-  return smskit::CreateSMS(gsm, pduText, direction);
 }
 
 }  // namespace smskit

@@ -26,6 +26,12 @@ class TGSMLink {
   virtual std::string GetSCA() const = 0;
 };
 
+// Which way a PDU travels, which decides what its message type means.
+enum TSMSDirection {
+  sdFromNetwork,  // service centre to device: SMS-DELIVER, SMS-SUBMIT-REPORT, SMS-STATUS-REPORT
+  sdToNetwork,    // device to service centre: SMS-DELIVER-REPORT, SMS-SUBMIT, SMS-COMMAND
+};
+
 // GSM 03.40 §9.2.3.1 TP-Message-Type-Indicator (bits 0-1 of the first octet).
 inline constexpr int kMtiDeliver = 0;        // also SMS-DELIVER-REPORT
 inline constexpr int kMtiSubmit = 1;         // also SMS-SUBMIT-REPORT
@@ -150,8 +156,8 @@ class TSMS2 : public TSMS {
   // Whether the user data begins with a header (TP-UDHI).
   bool HasUDH() const { return GetPDUTypeBit(kBitUDHI); }
 
-  // A new object of the class that fits the PDU (see the free CreateSMS).
-  static std::unique_ptr<TSMS2> CreateSMS(const TGSMLink* gsm, std::string_view pduText, bool direction);
+  // A new object of the class that fits the PDU (see the free CreateSMS in tpdu_types.h).
+  static std::unique_ptr<TSMS2> CreateSMS(const TGSMLink* gsm, std::string_view pduText, TSMSDirection direction);
 
  protected:
   // Field codecs over a cursor / an output string, for the TPDU types.
@@ -170,10 +176,5 @@ class TSMS2 : public TSMS {
 std::uint8_t DTToValPer(TDateTime duration);
 TDateTime ValPerToDT(std::uint8_t code);
 
-// A new object for a PDU in hexadecimal text: SMS-DELIVER, SMS-SUBMIT-REPORT or SMS-STATUS-REPORT
-// when `direction` is true (service centre to device), SMS-DELIVER-REPORT, SMS-SUBMIT or SMS-COMMAND
-// when false. Null for an empty text, a text too short for its service centre address field, or
-// message type 3. Decoding errors (EGSMError, EConvertError) pass to the caller.
-std::unique_ptr<TSMS2> CreateSMS(const TGSMLink* gsm, std::string_view pduText, bool direction);
 
 }  // namespace smskit

@@ -286,9 +286,9 @@ TEST(CreateSMS, PicksTheClassByTypeAndDirection) {
   TSMSCommand command;
   struct Case {
     const TSMS2& sms;
-    bool direction;
-  } cases[] = {{deliver, true}, {submitReport, true}, {statusReport, true},
-               {deliverReport, false}, {submit, false}, {command, false}};
+    TSMSDirection direction;
+  } cases[] = {{deliver, sdFromNetwork},      {submitReport, sdFromNetwork}, {statusReport, sdFromNetwork},
+               {deliverReport, sdToNetwork}, {submit, sdToNetwork},         {command, sdToNetwork}};
   for (const auto& c : cases) {
     auto sms = CreateSMS(nullptr, c.sms.GetPDU(), c.direction);
     ASSERT_NE(sms, nullptr) << typeid(c.sms).name();
@@ -298,25 +298,25 @@ TEST(CreateSMS, PicksTheClassByTypeAndDirection) {
     EXPECT_NE(TSMS2::CreateSMS(nullptr, c.sms.GetPDU(), c.direction), nullptr);
   }
   // An SMS-DELIVER read in the other direction is a DELIVER-REPORT.
-  auto sms = CreateSMS(nullptr, deliver.GetPDU(), false);
+  auto sms = CreateSMS(nullptr, deliver.GetPDU(), sdToNetwork);
   EXPECT_NE(dynamic_cast<TSMSDeliverReport*>(sms.get()), nullptr);
 }
 
 TEST(CreateSMS, NoObject) {
-  EXPECT_EQ(CreateSMS(nullptr, "", true), nullptr);
-  EXPECT_EQ(CreateSMS(nullptr, "07915155", true), nullptr);  // SCA length past the end
-  EXPECT_EQ(CreateSMS(nullptr, "0791515500103204", true), nullptr);
-  EXPECT_THROW(CreateSMS(nullptr, "079151550010320404", true), EGSMError);  // fields missing
-  EXPECT_EQ(CreateSMS(nullptr, "0003000000", true), nullptr);  // message type 3
-  EXPECT_EQ(CreateSMS(nullptr, "0003000000", false), nullptr);
-  EXPECT_THROW(CreateSMS(nullptr, "00XY", true), EConvertError);
+  EXPECT_EQ(CreateSMS(nullptr, "", sdFromNetwork), nullptr);
+  EXPECT_EQ(CreateSMS(nullptr, "07915155", sdFromNetwork), nullptr);  // SCA length past the end
+  EXPECT_EQ(CreateSMS(nullptr, "0791515500103204", sdFromNetwork), nullptr);
+  EXPECT_THROW(CreateSMS(nullptr, "079151550010320404", sdFromNetwork), EGSMError);  // fields missing
+  EXPECT_EQ(CreateSMS(nullptr, "0003000000", sdFromNetwork), nullptr);  // message type 3
+  EXPECT_EQ(CreateSMS(nullptr, "0003000000", sdToNetwork), nullptr);
+  EXPECT_THROW(CreateSMS(nullptr, "00XY", sdFromNetwork), EConvertError);
 }
 
 constexpr const char* kDeliverHello =
     "07915155001032F4040B915155214365F70000303050417090400AE8329BFD4697D9EC37";
 
 TEST(CreateSMS, DecodesTheReferenceDeliver) {
-  auto sms = CreateSMS(nullptr, kDeliverHello, true);
+  auto sms = CreateSMS(nullptr, kDeliverHello, sdFromNetwork);
   auto* d = dynamic_cast<TSMSDeliver*>(sms.get());
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->SCA, "+15550001234");
@@ -334,7 +334,7 @@ TEST(CreateSMS, LinkedDriverDecidesTheSCAField) {
   TFakeGSMLink noSCA(false, "+4917000");
   // Without the SCA field the PDU begins with the first octet; SCA comes from the driver.
   std::string tpdu = std::string(kDeliverHello).substr(16);
-  auto sms = CreateSMS(&noSCA, tpdu, true);
+  auto sms = CreateSMS(&noSCA, tpdu, sdFromNetwork);
   auto* d = dynamic_cast<TSMSDeliver*>(sms.get());
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GSM, &noSCA);
@@ -344,9 +344,9 @@ TEST(CreateSMS, LinkedDriverDecidesTheSCAField) {
 
   // With the field, the PDU's own SCA wins; an empty one gives the driver's.
   TFakeGSMLink withSCA(true, "+4917000");
-  sms = CreateSMS(&withSCA, kDeliverHello, true);
+  sms = CreateSMS(&withSCA, kDeliverHello, sdFromNetwork);
   EXPECT_EQ(sms->SCA, "+15550001234");
-  sms = CreateSMS(&withSCA, "00" + tpdu, true);
+  sms = CreateSMS(&withSCA, "00" + tpdu, sdFromNetwork);
   EXPECT_EQ(sms->SCA, "+4917000");
 }
 

@@ -109,4 +109,10 @@ class TSMSSubmitReport : public TSMSDeliverReport {
   void DecodePDU(std::string_view pdu) override;
 };
 
+// A new object for a PDU in hexadecimal text: SMS-DELIVER, SMS-SUBMIT-REPORT or SMS-STATUS-REPORT
+// from the network, SMS-DELIVER-REPORT, SMS-SUBMIT or SMS-COMMAND to it. Null for an empty text,
+// a text too short for its service centre address field, or message type 3. Decoding errors
+// (EGSMError, EConvertError) pass to the caller.
+std::unique_ptr<TSMS2> CreateSMS(const TGSMLink* gsm, std::string_view pduText, TSMSDirection direction);
+
 }  // namespace smskit

@@ -79,7 +79,7 @@ TEST(Deliver, ConcatenatedSevenBitPart) {
   pdu.pop_back();  // the odd digit above only completes the visual grouping
   pdu += ud;
 
-  auto sms = CreateSMS(nullptr, Bin2Hex(pdu), true);
+  auto sms = CreateSMS(nullptr, Bin2Hex(pdu), sdFromNetwork);
   auto* d = dynamic_cast<TSMSDeliver*>(sms.get());
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->HasUDH());
@@ -364,7 +364,7 @@ TEST(Truncation, CreateSMSOnEveryPrefixOfThePDUText) {
   for (const auto& [make, pdu] : SamplePDUs()) {
     std::string hex = Bin2Hex(pdu);
     for (std::size_t n = 0; n <= hex.size(); ++n) {
-      for (bool direction : {false, true}) {
+      for (TSMSDirection direction : {sdToNetwork, sdFromNetwork}) {
         try {
           CreateSMS(nullptr, hex.substr(0, n), direction);
         } catch (const EGSMError&) {
@@ -381,7 +381,7 @@ TEST(Garbage, RandomPDUsNeverCrash) {
   for (int i = 0; i < 20000; ++i) {
     std::string pdu(static_cast<std::size_t>(rng() % 60), '\0');
     for (char& c : pdu) c = static_cast<char>(rng() % 4 == 0 ? rng() % 8 : rng());
-    for (bool direction : {false, true}) {
+    for (TSMSDirection direction : {sdToNetwork, sdFromNetwork}) {
       try {
         auto sms = CreateSMS(i % 2 ? &noSCA : nullptr, Bin2Hex(pdu), direction);
         if (sms) sms->GetPDU();

@@ -66,7 +66,7 @@ TEST(TextSubmits, LongSeptetTextBecomesStandardConcatenatedMessages) {
     EXPECT_EQ(pdu.substr(2 * (udl + 1), 12), "0500035A030" + std::to_string(i + 1));
 
     // Our decoder reads the PDU back as part i + 1 of 3.
-    std::unique_ptr<TSMS2> back = CreateSMS(nullptr, pdu, false);
+    std::unique_ptr<TSMS2> back = CreateSMS(nullptr, pdu, sdToNetwork);
     auto* submit = dynamic_cast<TSMSSubmit*>(back.get());
     ASSERT_NE(submit, nullptr);
     EXPECT_TRUE(submit->HasUDH());
@@ -96,7 +96,7 @@ TEST(TextSubmits, UCS2TextOfHundredCharactersTakesTwoParts) {
   // Through the PDU text and back, then joined in both orders.
   std::vector<std::unique_ptr<TSMSSubmit>> decoded;
   for (const auto& s : submits) {
-    std::unique_ptr<TSMS2> back = CreateSMS(nullptr, s->GetPDU(), false);
+    std::unique_ptr<TSMS2> back = CreateSMS(nullptr, s->GetPDU(), sdToNetwork);
     decoded.emplace_back(dynamic_cast<TSMSSubmit*>(back.release()));
     ASSERT_NE(decoded.back(), nullptr);
   }

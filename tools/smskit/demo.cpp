@@ -10,17 +10,17 @@
 
 #include "sim/modem/modem_sim.h"
 #include "smskit/commconnect/comm.h"
+#include "smskit/connect/helpers.h"
 #include "smskit/connect/logger.h"
 #include "smskit/gsm/cell_broadcast.h"
 #include "smskit/gsm/gsm.h"
-#include "smskit/connect/helpers.h"
 #include "smskit/gsm/septets.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/platform/datetime.h"
 #include "smskit/platform/threads.h"
+#include "smskit/util/unicode.h"
 #include "smskit/xsms/protocol_stack.h"
 #include "smskit/xsms/text_submits.h"
-#include "smskit/util/unicode.h"
 #include "tools/smskit/commands.h"
 #include "tools/smskit/pdu_json.h"
 
@@ -47,7 +47,7 @@ void Show(const Json& j) {
 
 void DecodeAndShow(const std::string& pdu, bool fromCentre) {
   std::cout << "  PDU               " << pdu << "\n";
-  std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(nullptr, pdu, fromCentre);
+  std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(nullptr, pdu, fromCentre ? sdFromNetwork : sdToNetwork);
   Show(SMSToJson(*sms));
 }
 

@@ -66,7 +66,8 @@ void AddPduCommands(CLI::App& app) {
       ->check(CLI::IsMember({"in", "out"}));
   decode->add_flag("--no-sca", d->noSCA, "the PDU has no service centre field");
   decode->callback([d] {
-    std::unique_ptr<TSMS2> sms = DecodeStrictly(d->noSCA ? &NoSCALink() : nullptr, d->hex, d->direction == "in");
+    std::unique_ptr<TSMS2> sms = DecodeStrictly(d->noSCA ? &NoSCALink() : nullptr, d->hex,
+                                                d->direction == "in" ? sdFromNetwork : sdToNetwork);
     Print(SMSToJson(*sms), d->json);
   });
 

@@ -342,16 +342,16 @@ Json ReadJsonInput(std::istream& in) {
   }
 }
 
-std::unique_ptr<TSMS2> DecodeStrictly(const TGSMLink* link, std::string_view hex, bool fromCentre) {
+std::unique_ptr<TSMS2> DecodeStrictly(const TGSMLink* link, std::string_view hex, TSMSDirection direction) {
   if (hex.size() % 2 != 0)
     GSMError(Format("the PDU has an odd number of hexadecimal digits (%d): two make an octet",
                     static_cast<int>(hex.size())));
-  std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(link, hex, fromCentre);
+  std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(link, hex, direction);
   if (!sms) GSMError("not a PDU of a known type (empty, too short, or message type 3)");
   // The fewest octets that decode: a shorter PDU fails to decode, a longer one decodes the same.
   const auto decodes = [&](std::size_t octets) {
     try {
-      return TSMS2::CreateSMS(link, hex.substr(0, 2 * octets), fromCentre) != nullptr;
+      return TSMS2::CreateSMS(link, hex.substr(0, 2 * octets), direction) != nullptr;
     } catch (const std::exception&) {
       return false;
     }

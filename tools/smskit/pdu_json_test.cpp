@@ -13,7 +13,7 @@ namespace smskit::tool {
 namespace {
 
 TEST(PduJson, DeliveredMessageFields) {
-  auto sms = TSMS2::CreateSMS(nullptr, "07915155001032F4040B915155214365F70000303050417090400AE8329BFD4697D9EC37", true);
+  auto sms = TSMS2::CreateSMS(nullptr, "07915155001032F4040B915155214365F70000303050417090400AE8329BFD4697D9EC37", sdFromNetwork);
   ASSERT_TRUE(sms);
   Json j = SMSToJson(*sms);
   EXPECT_EQ(j["class"], "TSMSDeliver");
@@ -43,7 +43,7 @@ TEST(PduJson, DecodedJsonEncodesToTheSamePdu) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pdu);
-    auto sms = TSMS2::CreateSMS(nullptr, c.pdu, c.fromCentre);
+    auto sms = TSMS2::CreateSMS(nullptr, c.pdu, c.fromCentre ? sdFromNetwork : sdToNetwork);
     ASSERT_TRUE(sms);
     Json j = SMSToJson(*sms);
     auto back = SMSFromJson(Json::parse(j.dump()));
@@ -56,7 +56,7 @@ TEST(PduJson, ConcatenatedSevenBitPartShowsHeaderAndText) {
   part.OA = "+15551234567";
   part.SetPDUTypeBit(kBitUDHI, true);
   part.UD = std::string("\x05\x00\x03\x2A\x02\x01", 6) + TextToUserData("first part", 0);
-  auto sms = TSMS2::CreateSMS(nullptr, part.GetPDU(), true);
+  auto sms = TSMS2::CreateSMS(nullptr, part.GetPDU(), sdFromNetwork);
   ASSERT_TRUE(sms);
   Json j = SMSToJson(*sms);
   EXPECT_EQ(j["UDH"], "0500032A0201");

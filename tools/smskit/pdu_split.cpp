@@ -95,7 +95,7 @@ Json JoinPDUs(const std::vector<std::string>& pdus, bool noSCA) {
     ++position;
     std::unique_ptr<TSMS2> sms;
     try {
-      sms = DecodeStrictly(noSCA ? &NoSCALink() : nullptr, hex, true);
+      sms = DecodeStrictly(noSCA ? &NoSCALink() : nullptr, hex, sdFromNetwork);
     } catch (const EGSMError& e) {
       GSMError("PDU " + std::to_string(position) + ": " + e.what());
     }
