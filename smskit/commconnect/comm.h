@@ -148,6 +148,18 @@ class TCommHandle : public TCommunicationConnection, public TCommEventSink {
   std::unique_ptr<TCommEventThread> FEventThread;
 };
 
+// Holds a port's lock (TCommHandle::Lock / Unlock) for its lifetime.
+class TCommLock {
+ public:
+  explicit TCommLock(TCommHandle& port) : FPort(port) { FPort.Lock(); }
+  ~TCommLock() { FPort.Unlock(); }
+  TCommLock(const TCommLock&) = delete;
+  TCommLock& operator=(const TCommLock&) = delete;
+
+ private:
+  TCommHandle& FPort;
+};
+
 class TComm : public TCommHandle {
  public:
   explicit TComm(TComponent* AOwner = nullptr);

@@ -25,16 +25,16 @@ constexpr int kLockAttempts = 4;
 
 class TFd {
  public:
-  explicit TFd(int fd) : fd_(fd) {}
+  explicit TFd(int fd) : FFd(fd) {}
   ~TFd() {
-    if (fd_ >= 0) ::close(fd_);
+    if (FFd >= 0) ::close(FFd);
   }
   TFd(const TFd&) = delete;
   TFd& operator=(const TFd&) = delete;
-  int get() const { return fd_; }
+  int get() const { return FFd; }
 
  private:
-  int fd_;
+  int FFd;
 };
 
 void MakeDirectories(const std::string& directory) {

@@ -96,10 +96,11 @@ void TModem::CloseConn() {
 bool TModem::SendAndReceive(const std::string& aCmd, const std::vector<std::string>& responses, int timeout,
                             int& index) {
   CheckDrop();
-  Lock();
-  FAnswer.clear();
-  FLineEvent.ResetEvent();
-  Unlock();
+  {
+    TCommLock hold(*this);
+    FAnswer.clear();
+    FLineEvent.ResetEvent();
+  }
 
   const bool savedDontSynchronize = GetDontSynchronize();
   SetDontSynchronize(true);
@@ -116,11 +117,13 @@ bool TModem::SendAndReceive(const std::string& aCmd, const std::vector<std::stri
   Send(aCmd + "\r\n");
   std::int64_t remaining = timeout;
   for (;;) {
-    Lock();
-    std::string text = "\r" + FAnswer;
-    // Examined now: the event says whether a line came after this copy.
-    FLineEvent.ResetEvent();
-    Unlock();
+    std::string text;
+    {
+      TCommLock hold(*this);
+      text = "\r" + FAnswer;
+      // Examined now: the event says whether a line came after this copy.
+      FLineEvent.ResetEvent();
+    }
     std::replace(text.begin(), text.end(), '\n', '\r');
     for (std::size_t i = 0; i < responses.size(); ++i) {
       if (text.find("\r" + responses[i]) != std::string::npos) {
@@ -150,14 +153,15 @@ void TModem::DoOnRxChar(int Count) {
     return;
   }
   const std::string chunk = Retrieve(Count);
-  Lock();
-  FAnswer += chunk;
-  if (FAnswer.size() > kMaxAnswer) {
-    // Keep whole lines only, so that the cut does not look like the start of a line.
-    std::size_t cut = FAnswer.find_first_of("\r\n", FAnswer.size() - kMaxAnswer / 2);
-    FAnswer.erase(0, cut == std::string::npos ? FAnswer.size() : cut);
+  {
+    TCommLock hold(*this);
+    FAnswer += chunk;
+    if (FAnswer.size() > kMaxAnswer) {
+      // Keep whole lines only, so that the cut does not look like the start of a line.
+      std::size_t cut = FAnswer.find_first_of("\r\n", FAnswer.size() - kMaxAnswer / 2);
+      FAnswer.erase(0, cut == std::string::npos ? FAnswer.size() : cut);
+    }
   }
-  Unlock();
   if (chunk.find('\r') != std::string::npos) FLineEvent.SetEvent();
   OnRxCommand.Call(this, chunk);
 }

@@ -19,8 +19,8 @@ class TSharedEvent {
 
   TSharedEvent& operator=(F handler) {
     {
-      std::lock_guard<std::mutex> hold(mutex_);
-      handler_.swap(handler);
+      std::lock_guard<std::mutex> hold(FMutex);
+      FHandler.swap(handler);
     }
     return *this;  // the replaced handler is released outside the lock
   }
@@ -29,13 +29,13 @@ class TSharedEvent {
 
   // The handler installed now (to save it and restore it later).
   F Get() const {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return handler_;
+    std::lock_guard<std::mutex> hold(FMutex);
+    return FHandler;
   }
   operator F() const { return Get(); }  // NOLINT: saving a slot reads as a plain copy
   explicit operator bool() const {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return static_cast<bool>(handler_);
+    std::lock_guard<std::mutex> hold(FMutex);
+    return static_cast<bool>(FHandler);
   }
 
   // Calls the handler installed at this moment, if any. (A named call rather than operator():
@@ -47,8 +47,8 @@ class TSharedEvent {
   }
 
  private:
-  mutable std::mutex mutex_;
-  F handler_;
+  mutable std::mutex FMutex;
+  F FHandler;
 };
 
 }  // namespace smskit

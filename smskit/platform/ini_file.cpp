@@ -90,21 +90,21 @@ bool WriteAll(int fd, const std::string& data) {
 
 }  // namespace
 
-TMemIniFile::TMemIniFile(std::string fileName) : FFileName(std::move(fileName)) { LoadFile(); }
+TMemIniFile::TMemIniFile(std::string fileName) : fileName_(std::move(fileName)) { LoadFile(); }
 
 void TMemIniFile::Rename(const std::string& fileName, bool reload) {
-  FFileName = fileName;
+  fileName_ = fileName;
   if (reload) LoadFile();
 }
 
 void TMemIniFile::LoadFile() {
   Clear();
-  if (FFileName.empty()) return;
-  int fd = ::open(FFileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fileName_.empty()) return;
+  int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     int e = errno;
     if (e == ENOENT) return;
-    throw EFOpenError(Format("Cannot open file \"%s\": %s", FFileName, ErrnoText(e)));
+    throw EFOpenError(Format("Cannot open file \"%s\": %s", fileName_, ErrnoText(e)));
   }
   std::string text;
   char buf[8192];
@@ -115,7 +115,7 @@ void TMemIniFile::LoadFile() {
       if (errno == EINTR) continue;
       int e = errno;
       ::close(fd);
-      throw EFOpenError(Format("Cannot read file \"%s\": %s", FFileName, ErrnoText(e)));
+      throw EFOpenError(Format("Cannot read file \"%s\": %s", fileName_, ErrnoText(e)));
     }
     text.append(buf, static_cast<std::size_t>(n));
   }
@@ -124,13 +124,13 @@ void TMemIniFile::LoadFile() {
 }
 
 void TMemIniFile::Clear() {
-  FPreamble.clear();
-  FSections.clear();
+  preamble_.clear();
+  sections_.clear();
 }
 
 void TMemIniFile::SetText(const std::string& text) {
   Clear();
-  std::vector<TLine>* target = &FPreamble;
+  std::vector<TLine>* target = &preamble_;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t nl = text.find('\n', start);
@@ -143,8 +143,8 @@ void TMemIniFile::SetText(const std::string& text) {
       std::string name = TrimWhite(t.substr(1, t.size() - 2));
       TSection* s = FindSection(name);  // a repeated section continues the first one
       if (s == nullptr) {
-        FSections.push_back({name, {}});
-        s = &FSections.back();
+        sections_.push_back({name, {}});
+        s = &sections_.back();
       }
       target = &s->lines;
       continue;
@@ -153,7 +153,7 @@ void TMemIniFile::SetText(const std::string& text) {
     line.text = raw;
     std::size_t eq = t.find('=');
     bool comment = !t.empty() && (t[0] == ';' || t[0] == '#');
-    if (!comment && eq != std::string::npos && target != &FPreamble) {
+    if (!comment && eq != std::string::npos && target != &preamble_) {
       line.name = TrimWhite(t.substr(0, eq));
       line.value = TrimWhite(t.substr(eq + 1));
       line.entry = !line.name.empty();
@@ -168,8 +168,8 @@ std::string TMemIniFile::GetText() const {
     out += l.entry ? l.name + "=" + l.value : l.text;
     out += '\n';
   };
-  for (const auto& l : FPreamble) put(l);
-  for (const auto& s : FSections) {
+  for (const auto& l : preamble_) put(l);
+  for (const auto& s : sections_) {
     out += "[" + s.name + "]\n";
     for (const auto& l : s.lines) put(l);
   }
@@ -177,7 +177,7 @@ std::string TMemIniFile::GetText() const {
 }
 
 TMemIniFile::TSection* TMemIniFile::FindSection(const std::string& section) {
-  for (auto& s : FSections)
+  for (auto& s : sections_)
     if (SameText(s.name, section)) return &s;
   return nullptr;
 }
@@ -204,10 +204,10 @@ void TMemIniFile::WriteString(const std::string& section, const std::string& ide
   TSection* s = FindSection(sect);
   if (s == nullptr) {
     // A new section is parted from what precedes it by a blank line.
-    std::vector<TLine>& before = FSections.empty() ? FPreamble : FSections.back().lines;
+    std::vector<TLine>& before = sections_.empty() ? preamble_ : sections_.back().lines;
     if (!before.empty() && (before.back().entry || !TrimWhite(before.back().text).empty())) before.push_back(TLine());
-    FSections.push_back({sect, {}});
-    s = &FSections.back();
+    sections_.push_back({sect, {}});
+    s = &sections_.back();
   }
   if (auto* l = const_cast<TLine*>(FindEntry(*s, name))) {
     l->value = OneLine(value);
@@ -262,7 +262,7 @@ std::vector<std::string> TMemIniFile::ReadSection(const std::string& section) co
 
 std::vector<std::string> TMemIniFile::ReadSections() const {
   std::vector<std::string> names;
-  for (const auto& s : FSections) names.push_back(s.name);
+  for (const auto& s : sections_) names.push_back(s.name);
   return names;
 }
 
@@ -273,7 +273,7 @@ void TMemIniFile::ReadSection(const std::string& section, TStrings& keys) const 
 
 void TMemIniFile::ReadSections(TStrings& names) const {
   names.Clear();
-  for (const auto& s : FSections) names.Add(s.name);
+  for (const auto& s : sections_) names.Add(s.name);
 }
 
 void TMemIniFile::ReadSectionValues(const std::string& section, TStrings& values) const {
@@ -284,9 +284,9 @@ void TMemIniFile::ReadSectionValues(const std::string& section, TStrings& values
 }
 
 void TMemIniFile::EraseSection(const std::string& section) {
-  for (auto it = FSections.begin(); it != FSections.end(); ++it)
+  for (auto it = sections_.begin(); it != sections_.end(); ++it)
     if (SameText(it->name, section)) {
-      FSections.erase(it);
+      sections_.erase(it);
       return;
     }
 }
@@ -303,10 +303,10 @@ void TMemIniFile::DeleteKey(const std::string& section, const std::string& ident
 
 void TMemIniFile::UpdateFile() const {
   namespace fs = std::filesystem;
-  if (FFileName.empty()) throw EFCreateError("Cannot create file \"\": no file name");
+  if (fileName_.empty()) throw EFCreateError("Cannot create file \"\": no file name");
 
   // A settings file reached through a link is replaced where it really lives.
-  fs::path target = FFileName;
+  fs::path target = fileName_;
   std::error_code ec;
   if (fs::is_symlink(fs::symlink_status(target, ec))) {
     fs::path real = fs::weakly_canonical(target, ec);

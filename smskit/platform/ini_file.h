@@ -18,7 +18,7 @@ class TMemIniFile {
   // but cannot be read raises EFOpenError. An empty name gives a settings file kept in memory only.
   explicit TMemIniFile(std::string fileName);
 
-  const std::string& GetFileName() const { return FFileName; }
+  const std::string& GetFileName() const { return fileName_; }
   // Points the object at another file; with `reload` its content is replaced by that file's.
   void Rename(const std::string& fileName, bool reload);
 
@@ -71,9 +71,9 @@ class TMemIniFile {
   static const TLine* FindEntry(const TSection& s, const std::string& ident);
   void LoadFile();
 
-  std::string FFileName;
-  std::vector<TLine> FPreamble;  // lines before the first section
-  std::vector<TSection> FSections;
+  std::string fileName_;
+  std::vector<TLine> preamble_;  // lines before the first section
+  std::vector<TSection> sections_;
 };
 
 }  // namespace smskit
