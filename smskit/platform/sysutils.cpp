@@ -152,4 +152,6 @@ std::string TimeToStr(TDateTime dt) {
 
 std::string DateTimeToStr(TDateTime dt) { return DateToStr(dt) + " " + TimeToStr(dt); }
 
+TDateTime StrToDateTime(const std::string& text) { return ISOToDateTime(text); }
+
 }  // namespace smskit

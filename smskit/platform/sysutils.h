@@ -49,5 +49,7 @@ std::string DateToStr(TDateTime dt);
 std::string TimeToStr(TDateTime dt);
 // DateToStr, a blank, TimeToStr.
 std::string DateTimeToStr(TDateTime dt);
+// Reads what DateTimeToStr (or DateTimeToISO) writes; raises EConvertError for any other text.
+TDateTime StrToDateTime(const std::string& text);
 
 }  // namespace smskit
