@@ -131,6 +131,8 @@ TEST_F(GSMToolOnSimulator, InfoAndUsage) {
   EXPECT_EQ(info["manufacturer"], "SIEMENS");
   EXPECT_EQ(info["model"], "TC35");
   EXPECT_EQ(info["registration"], 1);
+  EXPECT_EQ(info["storage"]["read"], nlohmann::json::parse(R"({"memory":"SM","used":0,"total":20})"));
+  EXPECT_EQ(info["storage"]["receive"]["memory"], "SM");
   EXPECT_THROW(RunTool({"list"}), UsageError);  // neither --device nor --sim
   EXPECT_THROW(RunTool(On({"list", "--model", "WaveCom"}, true)), UsageError);
   EXPECT_THROW(RunTool(On({"send", "--to", "+1", "--text", "x", "--validity", "soon"})), UsageError);
@@ -173,7 +175,7 @@ TEST(GSMToolProcess, WatchPrintsEveryEventUntilInterrupted) {
 }
 
 // The parts of a long message, as the network delivers them to the modem (no service centre field).
-std::vector<std::string> DeliveredParts(const std::string& from, const std::string& utf8, int reference) {
+std::vector<std::string> DeliveredPartsWithoutSCA(const std::string& from, const std::string& utf8, int reference) {
   static const smskit::test::TFakeGSMLink noSCA(false);
   return test::DeliveredParts(from, utf8, reference, &noSCA);
 }
@@ -185,7 +187,7 @@ TEST(GSMToolProcess, WatchJoinsThePartsOfALongMessage) {
   ASSERT_TRUE(WaitForIndicationSettings(sim));
   std::string text;
   for (int i = 0; text.size() < 400; ++i) text += "part of a long text " + std::to_string(i) + ". ";
-  const std::vector<std::string> parts = DeliveredParts("+4917", text, 0x42);
+  const std::vector<std::string> parts = DeliveredPartsWithoutSCA("+4917", text, 0x42);
   ASSERT_EQ(parts.size(), 3u);
   for (int i : {2, 0, 1}) sim.ReceiveMessage(parts[i]);  // out of order, as networks deliver them
   auto first = nlohmann::json::parse(watch.LineWith("\"part\""));
