@@ -23,6 +23,7 @@
 #include "smskit/xsms/text_submits.h"
 #include "tools/smskit/commands.h"
 #include "tools/smskit/device_options.h"
+#include "tools/smskit/national_option.h"
 #include "tools/smskit/ems.h"
 #include "tools/smskit/pdu_json.h"
 #include "tools/smskit/pdu_split.h"
@@ -138,6 +139,7 @@ struct TSendOptions {
   bool Report = false;
   std::string Validity;
   std::string Timeout;  // how long the network may take over each message
+  std::string National;
 };
 
 // "90s", "30m", "12h", "2d", "1w" (a bare number is minutes) as days.
@@ -188,7 +190,8 @@ void RunSend(TDeviceOptions& o, const TSendOptions& s, bool json, std::ostream& 
   }
   // 7-bit when every character is in the GSM alphabet, else UCS-2; several parts when long.
   std::vector<std::unique_ptr<TSMSSubmit>> parts =
-      s.EMS.empty() ? CreateTextSubmits(s.To, UTF8ToWide(s.Text), kFreshReference, o.TextMode ? tsmTextMode : tsmPDU)
+      s.EMS.empty() ? CreateTextSubmits(s.To, UTF8ToWide(s.Text), kFreshReference, o.TextMode ? tsmTextMode : tsmPDU,
+                                        NationalLanguagesOf(s.National))
                     : EMSSubmitsOfJson(ReadJsonFile(s.EMS), s.To);
   TDeviceSession session(o, {}, [timeout](TGSM& gsm) {
     if (timeout > 0) gsm.SetSendTimeout(timeout);
@@ -448,6 +451,7 @@ void AddGSMCommands(CLI::App& app, std::ostream& out) {
   send->add_option("--timeout", s->Timeout,
                    "how long to wait for the network to take each message once it is written to the modem "
                    "(a number of seconds, or 90s, 1500ms, 2m; default 60s); it is never sent twice");
+  AddNationalOption(*send, s->National);
   send->callback([o = sendOpts, s, &out] { RunSend(o->Device, *s, o->Json, out); });
 
   auto [list, listOpts] = add("list", "List the messages in the modem's storage");
