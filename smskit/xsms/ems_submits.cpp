@@ -385,14 +385,17 @@ TEMSContent ReadEMSContent(const std::vector<const TSMS2*>& parts) {
       h.remove_prefix(2 + len);
       std::unique_ptr<TEMSObject> object = reader.Read(iei, ied);
       if (!object) continue;
-      if (auto* x = dynamic_cast<TEMSXObject*>(object.get())) {
+      // The identifier tells the class: no casting through the hierarchy for every element.
+      if (iei == kIEIXObject) {
+        auto* x = static_cast<TEMSXObject*>(object.get());
         if (!x->HeaderFlag) {
           if (open) open->Data += x->Data;
           continue;
         }
         open = x;
       }
-      if (auto* run = dynamic_cast<TEMSTextFormat*>(object.get())) {
+      if (iei == kIEITextFormat) {
+        auto* run = static_cast<TEMSTextFormat*>(object.get());
         // A run that opens this part and goes on from a run of the same format is one run.
         auto continued = std::find_if(lastRuns.begin(), lastRuns.end(), [&](std::size_t i) {
           const auto* f = static_cast<const TEMSTextFormat*>(content.Items[i].Object.get());
