@@ -24,10 +24,10 @@ void Connect(TTCPClient& client, const TTCPServer& server) {
 }
 
 TEST(TCPServer, ServesSeveralClientsApartAndTellsWhenOneLeaves) {
-  TTCPServer server;
   std::mutex lock;
   std::condition_variable changed;
   std::set<int> connected, disconnected;
+  TTCPServer server;  // after what its callbacks use, so it stops before they go
   server.Start({.OnConnect =
                     [&](int id) {
                       std::lock_guard<std::mutex> hold(lock);
@@ -65,8 +65,8 @@ TEST(TCPServer, ServesSeveralClientsApartAndTellsWhenOneLeaves) {
 }
 
 TEST(TCPServer, DropWritesWhatIsQueuedFirstAndTasksRunInOrder) {
-  TTCPServer server;
   std::string order;
+  TTCPServer server;
   server.Start({.OnConnect =
                     [&](int id) {
                       // Half a datagram, then hang up: the client gets the half before the close.

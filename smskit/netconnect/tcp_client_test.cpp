@@ -64,6 +64,7 @@ class TFarEnd {
                       },
                   .OnDisconnect = {}});
   }
+  ~TFarEnd() { Server.Stop(); }  // before the members its callbacks use go
   // The id of the client that connected since the last call, once it is there.
   int WaitForClient() {
     std::unique_lock<std::mutex> hold(Lock);
