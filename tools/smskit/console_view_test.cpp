@@ -85,7 +85,8 @@ TEST(ConsoleView, WatchShowsTheTrafficLiveOnATerminal) {
   }
   std::string screen;
   const auto readUntil = [&](const std::string& needle) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // Generous: the open sequence under the sanitizers on a loaded machine can take tens of seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < deadline && screen.find(needle) == std::string::npos) {
       pollfd p{master, POLLIN, 0};
       if (::poll(&p, 1, 1000) != 1) continue;
