@@ -101,4 +101,19 @@ class TStopSignal {
   std::unique_ptr<TState> state_;
 };
 
+// Runs the queued calls of this thread until SIGINT or SIGTERM arrives; blocks in between.
+// Returns the signal. Create it before any thread the session starts, so that they leave the
+// signals to it.
+class TPumpUntilSignal {
+ public:
+  int Run() {
+    stop_.Pump();
+    return stop_.Signal();
+  }
+  TStopSignal& Stop() { return stop_; }
+
+ private:
+  TStopSignal stop_;
+};
+
 }  // namespace smskit::tool
