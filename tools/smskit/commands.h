@@ -41,5 +41,7 @@ void AddHayesCommands(CLI::App& app);  // sim hayes, dial
 void AddATCommand(CLI::App& app, std::ostream& out = std::cout);
 // info, send, list, read, delete, watch: messages on a GSM modem (or a simulated one); output to `out`.
 void AddGSMCommands(CLI::App& app, std::ostream& out = std::cout);
+// ucp submit|listen|test: an SMS centre over EMI/UCP; output to `out`.
+void AddUCPCommands(CLI::App& app, std::ostream& out = std::cout);
 
 }  // namespace smskit::tool

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   smskit::tool::AddHayesCommands(app);
   smskit::tool::AddATCommand(app);
   smskit::tool::AddGSMCommands(app);
+  smskit::tool::AddUCPCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

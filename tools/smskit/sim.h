@@ -31,5 +31,7 @@ std::string ShowLogEntry(const std::string& entry);
 
 // `smskit sim modem`.
 void AddSimModemCommand(CLI::App& sim);
+// `smskit sim smsc`.
+void AddSimSMSCCommand(CLI::App& sim);
 
 }  // namespace smskit::tool

@@ -6,8 +6,9 @@
 //   emit LINE...            the device sends LINE as it sends unsolicited lines
 #pragma once
 
-#include <memory>
 #include <string>
+
+#include "tools/smskit/command_input.h"
 
 namespace smskit {
 class TModemSimulator;
@@ -18,19 +19,16 @@ namespace smskit::tool {
 // Carries out one command line; false with `error` set for a line it does not understand.
 bool ApplyModemCommand(TModemSimulator& modem, const std::string& line, std::string& error);
 
-// Reads command lines from `fd` on a thread of its own until the end of the input or destruction,
-// and carries each out; refusals go to standard error. Create it after the simulator, destroy it
-// before.
+// The modem's commands read from `fd` (see TCommandInput). Create it after the simulator, destroy
+// it before.
 class TModemCommandInput {
  public:
   TModemCommandInput(TModemSimulator& modem, int fd);
-  ~TModemCommandInput();
   TModemCommandInput(const TModemCommandInput&) = delete;
   TModemCommandInput& operator=(const TModemCommandInput&) = delete;
 
  private:
-  struct TState;
-  std::unique_ptr<TState> state_;
+  TCommandInput input_;
 };
 
 }  // namespace smskit::tool
