@@ -6,11 +6,11 @@ BUILD       ?= build
 FUZZ_SECONDS ?= 60
 CMAKE_GEN   := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-BUILD_PKGS := cmake g++ clang ninja-build pkg-config libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev
+BUILD_PKGS := cmake g++ clang ninja-build pkg-config libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev libstb-dev
 BENCH_PKGS := libbenchmark-dev libgammu-dev libgsmme-dev libosmocore-dev
 FUZZ_PKGS  := clang libclang-rt-14-dev
 # What the tests drive or read besides the build packages (independent peers, optional views).
-TEST_PKGS  := gammu
+TEST_PKGS  := gammu qtbase5-dev fonts-dejavu-core
 
 # Installs whatever of the given packages is missing (apt-get update first, once), without
 # recommended packages.

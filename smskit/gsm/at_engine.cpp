@@ -275,9 +275,9 @@ bool TATAnswer::IsAnswerAt(std::uint64_t start) {
 }
 
 std::size_t TATAnswer::Feed(std::string_view chunk, bool lineEnded, std::uint64_t at) {
-  if (lineEnded && (flags_ & atfLineEnd)) state_ |= atsLineEnd;
+  if (lineEnded && flags_.Contains(atfLineEnd)) state_ |= atsLineEnd;
   if (framer_.Buffered() == 0) framer_.Clear(at);
-  if (flags_ & atfTwoStage) {
+  if (flags_.Contains(atfTwoStage)) {
     const std::size_t prompt = chunk.find('>');
     if (prompt != std::string_view::npos) {
       state_ |= atsPrompt;
@@ -313,7 +313,7 @@ void TATAnswer::Classify(const TFramedLine& framed) {
         Remember(framed.Start, framed.End);
       }
       // Otherwise a known line that ends nothing (RING, NO CARRIER, ...): ignored.
-      if ((state_ & (atsResult | atsAnswer)) == (atsResult | atsAnswer)) state_ |= atsBoth;
+      if (state_.Contains(atsResult) && state_.Contains(atsAnswer)) state_ |= atsBoth;
       return;
     }
   }
@@ -321,7 +321,7 @@ void TATAnswer::Classify(const TFramedLine& framed) {
   const std::string prefix = name_ + ":";
   const bool ours = StartsWith(up, prefix);
   bool answered = false;
-  if (flags_ & atfFilter) {
+  if (flags_.Contains(atfFilter)) {
     if (ours) {
       if (answer_ != nullptr) answer_->Add(Trim(std::string_view(line).substr(prefix.size())));
       answered = true;
@@ -340,7 +340,7 @@ void TATAnswer::Classify(const TFramedLine& framed) {
     state_ |= atsAnswer;
     Remember(framed.Start, framed.End);
   }
-  if ((state_ & (atsResult | atsAnswer)) == (atsResult | atsAnswer)) state_ |= atsBoth;
+  if (state_.Contains(atsResult) && state_.Contains(atsAnswer)) state_ |= atsBoth;
 }
 
 }  // namespace smskit

@@ -14,33 +14,71 @@
 #include <utility>
 
 #include "smskit/gsm/line_framer.h"
+#include "smskit/platform/set.h"
 #include "smskit/platform/string_list.h"
 
 namespace smskit {
 
-// Flags of SendATCommand.
-inline constexpr std::uint8_t atfResultOK = 0x01;    // a final result is required and must be a success
-inline constexpr std::uint8_t atfAnswer = 0x02;      // an answer line or a final result is required
-inline constexpr std::uint8_t atfResult = 0x04;      // a final result (any) is required
-inline constexpr std::uint8_t atfTwoStage = 0x08;    // "head>body": head, the > prompt, body and Ctrl-Z
-inline constexpr std::uint8_t atfFilter = 0x10;      // only "<name>:" lines are answers, stored without it
-inline constexpr std::uint8_t atfLineEnd = 0x20;     // the last chunk must end a line
-inline constexpr std::uint8_t atfErrorEnds = 0x40;   // an ERROR result ends the command without repeats
+// Flags of SendATCommand: what the answer of a command must hold. Each flag is the bit of its
+// value in the byte the engine's flags have always been given as (atfResultOK 0x01, atfAnswer
+// 0x02, ... atfErrorEnds 0x40; TATFlags::FromByte reads such a byte).
+enum TATFlag {
+  atfResultOK,   // a final result is required and must be a success
+  atfAnswer,     // an answer line or a final result is required
+  atfResult,     // a final result (any) is required
+  atfTwoStage,   // "head>body": head, the > prompt, body and Ctrl-Z
+  atfFilter,     // only "<name>:" lines are answers, stored without it
+  atfLineEnd,    // the last chunk must end a line
+  atfErrorEnds,  // an ERROR result ends the command without repeats
+};
 
 // What has arrived for the pending command.
-inline constexpr std::uint8_t atsResult = 0x01;
-inline constexpr std::uint8_t atsAnswer = 0x02;      // an answer line or a final result
-inline constexpr std::uint8_t atsBoth = 0x04;        // atsResult and atsAnswer
-inline constexpr std::uint8_t atsPrompt = 0x08;
-inline constexpr std::uint8_t atsLineEnd = 0x20;
+enum TATStateBit {
+  atsResult,       // a final result
+  atsAnswer,       // an answer line or a final result
+  atsBoth,         // atsResult and atsAnswer
+  atsPrompt,       // the > of a two-stage command
+  atsLineEnd = 5,  // a chunk that ends a line
+};
 
-// Flag bits that name no answer state.
-inline constexpr std::uint8_t kATFlagsWithoutState = atfFilter | atfErrorEnds;
+// A TSet of flags or state bits that a single value converts to, so that a command reads
+// SendATCommand(cmd, atfResultOK) or SendATCommand(cmd, atfResultOK | atfAnswer).
+template <class E>
+class TATBits : public TSet<E> {
+ public:
+  constexpr TATBits() = default;
+  constexpr TATBits(E v) { this->Include(v); }  // NOLINT: one flag is a set of flags
+  constexpr TATBits(TSet<E> s) : TSet<E>(s) {}  // NOLINT
+  static constexpr TATBits FromByte(std::uint8_t bits) { return TSet<E>::FromBits(bits); }
+  constexpr std::uint8_t Byte() const { return static_cast<std::uint8_t>(this->Bits()); }
+  friend constexpr TATBits operator|(TATBits a, TATBits b) { return TSet<E>(a) + TSet<E>(b); }
+  friend constexpr TATBits operator-(TATBits a, TATBits b) { return TSet<E>(a) - TSet<E>(b); }
+  constexpr TATBits& operator|=(TATBits o) {
+    *this = *this | o;
+    return *this;
+  }
+};
+using TATFlags = TATBits<TATFlag>;
+using TATState = TATBits<TATStateBit>;
+constexpr TATFlags operator|(TATFlag a, TATFlag b) { return TATFlags(a) | TATFlags(b); }
+constexpr TATState operator|(TATStateBit a, TATStateBit b) { return TATState(a) | TATState(b); }
+
+// The state each flag waits for; atfFilter and atfErrorEnds wait for nothing.
+struct TATFlagState {
+  TATFlag Flag;
+  TATStateBit State;
+};
+inline constexpr TATFlagState kATFlagStates[] = {
+    {.Flag = atfResultOK, .State = atsResult}, {.Flag = atfAnswer, .State = atsAnswer},
+    {.Flag = atfResult, .State = atsBoth},     {.Flag = atfTwoStage, .State = atsPrompt},
+    {.Flag = atfLineEnd, .State = atsLineEnd},
+};
 
 // Whether the state holds everything the flags ask for.
-constexpr bool ATAttemptComplete(std::uint8_t flags, std::uint8_t state) {
-  const std::uint8_t need = flags & static_cast<std::uint8_t>(~kATFlagsWithoutState);
-  return (state & need) == need;
+constexpr bool ATAttemptComplete(TATFlags flags, TATState state) {
+  for (const TATFlagState& f : kATFlagStates)
+    if (flags.Contains(f.Flag) && !state.Contains(f.State)) return false;
+  return true;
 }
 
 inline constexpr char kCtrlZ = 0x1A;  // ends the body of a two-stage command (GSM 07.05 §3.5.1)
@@ -134,10 +172,10 @@ class TATAnswer {
   // Sets up for a new command (name as ATCommandName gives it); `answer` may be null. `sent`:
   // the command goes out now, so the lines that answer it are remembered (see IsAnswerAt).
   void Start(std::string name, const TStrings* codes, TStrings* answer, bool sent = true);
-  void SetFlags(std::uint8_t flags) { flags_ = flags; }
-  std::uint8_t GetFlags() const { return flags_; }
-  std::uint8_t GetState() const { return state_; }
-  void ClearState() { state_ = 0; }
+  void SetFlags(TATFlags flags) { flags_ = flags; }
+  TATFlags GetFlags() const { return flags_; }
+  TATState GetState() const { return state_; }
+  void ClearState() { state_ = {}; }
   void ClearBuffer() { framer_.Clear(); }
   // Clears the result line and sets the result code to 0.
   void ClearResult() { resultCode_ = 0; resultLine_.clear(); }
@@ -170,8 +208,8 @@ class TATAnswer {
   const TStrings* codes_ = nullptr;
   TStrings* answer_ = nullptr;
   bool sent_ = false;
-  std::uint8_t flags_ = 0;
-  std::uint8_t state_ = 0;
+  TATFlags flags_;
+  TATState state_;
   TLineFramer framer_{kAnswerLines};
   int resultCode_ = 0;
   std::string resultLine_;

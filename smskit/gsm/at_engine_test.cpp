@@ -168,7 +168,7 @@ TEST(Secrets, ArgumentsThatWouldChangeTheCommandAreRefused) {
 // ---- the answer collector
 
 struct Collector {
-  explicit Collector(const std::string& cmd, std::uint8_t flags, bool withList = true) {
+  explicit Collector(const std::string& cmd, TATFlags flags, bool withList = true) {
     SetDefaultResultCodes(codes);
     answer.Start(ATCommandName(cmd), &codes, withList ? &list : nullptr);
     answer.SetFlags(flags);
@@ -201,7 +201,7 @@ TEST(ATAnswer, ClassifiesLines) {
     std::uint8_t flags;
     std::vector<std::string> chunks;
     std::vector<std::string> lines;
-    std::uint8_t state;
+    TATState state;
     int code;
     std::string resultLine;
   } cases[] = {
@@ -215,18 +215,18 @@ TEST(ATAnswer, ClassifiesLines) {
        atsResult | atsAnswer | atsBoth, 0, "OK"},
       {"other +lines ignored without filter", "AT+CGMI", 0x03,
        {"\r\n+CREG: 1\r\n+CGMI: WAVECOM\r\nOK\r\n"}, {"+CGMI: WAVECOM"}, atsResult | atsAnswer | atsBoth, 0, "OK"},
-      {"RING does not end the command", "AT+CSQ", 0x13, {"\r\nRING\r\n"}, {}, 0, 0, ""},
+      {"RING does not end the command", "AT+CSQ", 0x13, {"\r\nRING\r\n"}, {}, {}, 0, ""},
       {"numbered error gives code 4", "AT+CMGS=23", 0x01, {"\r\n+CMS ERROR: 304\r\n"}, {},
        atsResult | atsAnswer | atsBoth, 4, "+CMS ERROR: 304"},
       {"any line with ERROR", "AT+CMGD=1", 0x01, {"\r\nCOMMAND ERROR\r\n"}, {},
        atsResult | atsAnswer | atsBoth, 4, "COMMAND ERROR"},
-      {"unfinished line waits", "AT+CSQ", 0x13, {"\r\n+CSQ: 17,9"}, {}, 0, 0, ""},
+      {"unfinished line waits", "AT+CSQ", 0x13, {"\r\n+CSQ: 17,9"}, {}, {}, 0, ""},
       {"line end wanted", "AT", 0x21, {"\r\nOK\r\n"}, {}, atsResult | atsAnswer | atsBoth | atsLineEnd, 0, "OK"},
       {"echoed PDU dropped at its Ctrl-Z", "AT+CMGS=22", 0x17,
        {"> ", "0011000B91\x1A", "\r\n+CMGS: 7\r\n\r\nOK\r\n"}, {"7"}, atsResult | atsAnswer | atsBoth, 0, "OK"},
   };
   for (const Case& c : cases) {
-    Collector col(c.cmd, c.flags);
+    Collector col(c.cmd, TATFlags::FromByte(c.flags));
     for (const std::string& chunk : c.chunks) col.Feed(chunk);
     EXPECT_EQ(col.Lines(), c.lines) << c.title;
     EXPECT_EQ(col.answer.GetState(), c.state) << c.title;
@@ -238,7 +238,7 @@ TEST(ATAnswer, ClassifiesLines) {
 TEST(ATAnswer, PromptAndSuccess) {
   Collector col("AT+CMGS=23>0011", atfTwoStage);
   col.Feed("AT+CMGS=23\r\r\n> ", true);
-  EXPECT_TRUE(col.answer.GetState() & atsPrompt);
+  EXPECT_TRUE(col.answer.GetState().Contains(atsPrompt));
 
   Collector ok("AT", atfResultOK);
   ok.Feed("\r\nOK\r\n");
@@ -252,13 +252,13 @@ TEST(ATAnswer, PromptAndSuccess) {
 }
 
 TEST(ATAnswer, WithoutListStillSetsState) {
-  Collector col("AT+CGMM", 0x03, false);
+  Collector col("AT+CGMM", TATFlags::FromByte(0x03), false);
   col.Feed("\r\nTC35\r\nOK\r\n");
   EXPECT_EQ(col.answer.GetState(), atsResult | atsAnswer | atsBoth);
 }
 
 TEST(ATAnswer, EndlessLineIsBounded) {
-  Collector col("AT+CSQ", 0x13);
+  Collector col("AT+CSQ", TATFlags::FromByte(0x13));
   const std::string junk(1000, 'x');
   std::size_t dropped = 0;
   for (int i = 0; i < 100; ++i) dropped += col.answer.Feed(junk, false);

@@ -114,12 +114,12 @@ char TGSM::RxBufferI(int index) {
   return i < FRxBuffer.size() ? FRxBuffer[i] : '\0';
 }
 
-std::uint8_t TGSM::State() {
+TATState TGSM::State() {
   std::lock_guard<std::mutex> hold(FAnswerLock);
   return FAnswer.GetState();
 }
 
-void TGSM::SetPending(std::uint8_t flags, bool clearState) {
+void TGSM::SetPending(TATFlags flags, bool clearState) {
   std::lock_guard<std::mutex> hold(FAnswerLock);
   if (clearState) FAnswer.ClearState();
   FAnswer.SetFlags(flags);
@@ -139,29 +139,29 @@ bool TGSM::WaitAnswerEvent(unsigned timeoutMs) {
   return signalled;
 }
 
-void TGSM::Settle(std::uint8_t flags) {
+void TGSM::Settle(TATFlags flags) {
   if (FChunkOpen) {
     SetPending(flags | atfLineEnd, true);
     FAnswerEvent.ResetEvent();
     while (Event_WaitFor(&FAnswerEvent, kSettleStep) == wrSignaled) {
       FAnswerEvent.ResetEvent();
-      if (State() & atsLineEnd) break;
+      if (State().Contains(atsLineEnd)) break;
     }
   }
-  SetPending(0, false);
+  SetPending({}, false);
 }
 
 bool TGSM::WaitForPrompt() {
   for (;;) {
     const bool signalled = WaitAnswerEvent(static_cast<unsigned>(std::max(FRecTimeout, 0)));
     if (Stopped()) return false;
-    const std::uint8_t state = State();
-    if (state & atsPrompt) return true;
-    if ((state & atsResult) || !signalled) return false;  // a final result instead ends the attempt
+    const TATState state = State();
+    if (state.Contains(atsPrompt)) return true;
+    if (state.Contains(atsResult) || !signalled) return false;  // a final result instead ends the attempt
   }
 }
 
-bool TGSM::WaitForCompletion(std::uint8_t flags, unsigned totalMs) {
+bool TGSM::WaitForCompletion(TATFlags flags, unsigned totalMs) {
   const std::uint32_t start = GetTickCount();
   for (;;) {
     unsigned wait = static_cast<unsigned>(std::max(FRecTimeout, 0));
@@ -200,7 +200,7 @@ void TGSM::DoDeviceLost() {
   if (OnDeviceLost) OnDeviceLost(this);
 }
 
-int TGSM::SendATCommand(const std::string& Cmd, std::uint8_t Flags, TStrings* Answer, int RepeatCount) {
+int TGSM::SendATCommand(const std::string& Cmd, TATFlags Flags, TStrings* Answer, int RepeatCount) {
   Busy();
   TFinally unbusy([this] { Unbusy(); });
 
@@ -208,7 +208,7 @@ int TGSM::SendATCommand(const std::string& Cmd, std::uint8_t Flags, TStrings* An
   if (!StartsWith(upper, "AT")) GSMErrorFmt(sBadATCommand);
   if (FCOMDevice == nullptr) GSMErrorFmt(sNoCOMDevice);
   const std::size_t prompt = Cmd.find('>');
-  if ((Flags & atfTwoStage) && prompt == std::string::npos) GSMErrorFmt(sBadPDUFormat);
+  if (Flags.Contains(atfTwoStage) && prompt == std::string::npos) GSMErrorFmt(sBadPDUFormat);
   CheckStopped();
   const int attempts = RepeatCount != 0 ? RepeatCount : FRepeatCount;
 
@@ -233,7 +233,7 @@ int TGSM::SendATCommand(const std::string& Cmd, std::uint8_t Flags, TStrings* An
     Settle(Flags);
     bool promptMissed = false;
     {
-      TFinally endAttempt([this] { SetPending(0, false); });
+      TFinally endAttempt([this] { SetPending({}, false); });
       FCOMDevice->PurgeOut();
       {
         std::lock_guard<std::mutex> hold(FAnswerLock);
@@ -249,8 +249,8 @@ int TGSM::SendATCommand(const std::string& Cmd, std::uint8_t Flags, TStrings* An
       FEscNext = false;
 
       bool sent = true;
-      std::uint8_t pending = Flags;
-      if (!(Flags & atfTwoStage)) {
+      TATFlags pending = Flags;
+      if (!Flags.Contains(atfTwoStage)) {
         SetPending(Flags, false);
         Write(lead + Cmd + "\r");
       } else {
@@ -258,9 +258,9 @@ int TGSM::SendATCommand(const std::string& Cmd, std::uint8_t Flags, TStrings* An
         Write(lead + Cmd.substr(0, prompt) + "\r");
         sent = WaitForPrompt();
         if (sent) {
-          Settle(Flags & ~atfTwoStage);
+          Settle(Flags - atfTwoStage);
           FAnswerEvent.ResetEvent();
-          pending = Flags & ~atfTwoStage;
+          pending = Flags - atfTwoStage;
           SetPending(pending, true);
           Write(Cmd.substr(prompt + 1) + std::string(1, kCtrlZ));
           bodySent = true;
@@ -268,12 +268,12 @@ int TGSM::SendATCommand(const std::string& Cmd, std::uint8_t Flags, TStrings* An
       }
 
       if (sent) {
-        success = pending == 0 ||
+        success = pending.Empty() ||
                   WaitForCompletion(pending, bodySent ? static_cast<unsigned>(std::max(FSendTimeout, 1)) : 0);
       }
       std::lock_guard<std::mutex> hold(FAnswerLock);
-      if (success && (Flags & atfResultOK)) success = FAnswer.ResultIsSuccess();
-      if (sent && !success && (Flags & atfErrorEnds))
+      if (success && Flags.Contains(atfResultOK)) success = FAnswer.ResultIsSuccess();
+      if (sent && !success && Flags.Contains(atfErrorEnds))
         success = FAnswer.GetResultLine().find("ERROR") != std::string::npos;
       haveResult = !FAnswer.GetResultLine().empty();
       resultLine = FAnswer.GetResultLine();
@@ -286,7 +286,7 @@ int TGSM::SendATCommand(const std::string& Cmd, std::uint8_t Flags, TStrings* An
     if (success) break;
     // The body went out: the message may be on its way, so it is never sent again.
     if (bodySent) break;
-    if (haveResult && ATResultIsRefusal(resultLine, (Flags & atfTwoStage) != 0)) break;
+    if (haveResult && ATResultIsRefusal(resultLine, Flags.Contains(atfTwoStage))) break;
     if (attempt < attempts) Pause(static_cast<unsigned>(std::max(FRepeatTimeout, 0)));
   }
   if (!success) {
@@ -351,10 +351,10 @@ void TGSM::ReceiveChunk(const std::string& chunk) {
   bool pending;
   {
     std::lock_guard<std::mutex> hold(FAnswerLock);
-    const std::uint8_t flags = FAnswer.GetFlags();
-    const bool ended = ChunkEndsLine(chunk, (flags & atfTwoStage) != 0);
+    const TATFlags flags = FAnswer.GetFlags();
+    const bool ended = ChunkEndsLine(chunk, flags.Contains(atfTwoStage));
     FChunkOpen = !ended;
-    pending = flags != 0;
+    pending = !flags.Empty();
     if (pending) dropped = FAnswer.Feed(chunk, ended, at);
   }
   if (pending) FAnswerEvent.SetEvent();
@@ -399,7 +399,7 @@ void TGSM::cmRxChar() {
     // Lines wait until the pending command has completed.
     {
       std::lock_guard<std::mutex> hold(FAnswerLock);
-      if (FAnswer.GetFlags() != 0) return;
+      if (!FAnswer.GetFlags().Empty()) return;
     }
     if (FDeviceLost && !FDeviceLostReported && FBusyCount == 0) {
       FDeviceLostReported = true;

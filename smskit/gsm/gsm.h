@@ -93,7 +93,7 @@ class TGSM : public TConnection, public TGSMLink {
   // Returns the code of the final result (0 OK, 4 any ERROR; 0 when none was asked for and none
   // came). RepeatCount 0 means the property. Raises EGSMError: "Bad AT command", "Bad PDU
   // format", "No reply on AT command: %s", or the device-error message after the last attempt.
-  int SendATCommand(const std::string& Cmd, std::uint8_t Flags, TStrings* Answer = nullptr, int RepeatCount = 0);
+  int SendATCommand(const std::string& Cmd, TATFlags Flags, TStrings* Answer = nullptr, int RepeatCount = 0);
   // Raises "Error was returned: %s" with the last result line unless code is 0.
   void CheckAT(int code);
 
@@ -233,7 +233,7 @@ class TGSM : public TConnection, public TGSMLink {
   void DoSetCommandEcho();
 
   // Waits up to timeoutMs for the answer event; on the main thread it runs cmRxChar in between.
-  bool WaitAnswerEvent(unsigned timeoutMs);
+  virtual bool WaitAnswerEvent(unsigned timeoutMs);
 
   // The expected length of the body after the line just processed (0 = none); set by
   // ProcessRxLine.
@@ -254,18 +254,18 @@ class TGSM : public TConnection, public TGSMLink {
   void OpenPIN(const TGSMEquipmentInfo& info);
   void WaitWind4();
   // One attempt's waits.
-  void Settle(std::uint8_t flags);
+  void Settle(TATFlags flags);
   // Until the prompt of a two-stage command, or a final result in its place.
   bool WaitForPrompt();
   // Until the flags are met; `totalMs` 0: while something arrives at least every RecTimeout ms,
   // else for that long in all.
-  bool WaitForCompletion(std::uint8_t flags, unsigned totalMs = 0);
+  bool WaitForCompletion(TATFlags flags, unsigned totalMs = 0);
   // Raises the error of an interrupted component or of a device that has gone away.
   void CheckStopped();
   bool Stopped() const { return FInterrupted || FDeviceLost; }
   void PortError();
-  std::uint8_t State();
-  void SetPending(std::uint8_t flags, bool clearState);
+  TATState State();
+  void SetPending(TATFlags flags, bool clearState);
   void NoteDropped(int message, std::size_t limit, std::size_t count);
 
   TComm* FCOMDevice = nullptr;

@@ -11,6 +11,12 @@ static_assert([] {
   return true;
 }(), "GSMEquipmentTable rows must follow the TGSMEquipment order");
 
+static_assert([] {
+  for (const TGSMEquipmentInfo& e : GSMEquipmentTable)
+    if (!e.PDUMode && !e.TextMode) return false;
+  return true;
+}(), "every model takes at least one message format");
+
 TSMSFormats SupportedSMSFormats(TGSMEquipment eq) {
   TSMSFormats formats;
   if (PDUModeEquipment.Contains(eq)) formats.Include(kSMSFormatPDU);

@@ -31,63 +31,81 @@ enum TGSMRegistration {
   regNone
 };
 
+// One model: what sets it apart from a plain GSM 07.05/07.07 device. The defaults are that plain
+// device; a row names only what differs.
 struct TGSMEquipmentInfo {
   TGSMEquipment Equipment;
   const char* ShortName;
   const char* LongName;
-  bool PDUMode;
-  bool TextMode;
-  bool SCAinPDU;               // PDUs exchanged with the device begin with a service-centre field
-  TBaudrate DefaultBaudrate;   // SetDefaults
-  const char* SwitchOff;       // power-off command, or nullptr
+  bool PDUMode = true;
+  bool TextMode = true;
+  bool SCAinPDU = true;                  // PDUs exchanged with the device begin with a service-centre field
+  TBaudrate DefaultBaudrate = br19200;   // SetDefaults
+  const char* SwitchOff = nullptr;       // power-off command
   // Open sequence.
-  bool SkipPIN;                // no PIN query at all
-  bool WaitWind;               // AT+WIND=12 first, and +WIND: 4 awaited after a PIN
-  bool LongPINTimeout;         // the PIN command waits kPINRecTimeout
-  bool PausePIN;               // kPINPause after a PIN
-  TGSMRegistration Registration;
-  const char* ServiceLevel;    // AT+CSMS=n sent after the format, or nullptr
-  const char* Storage;         // storage name taken after the open instead of the device's, or nullptr
-  bool ExtendedErrors;         // AT+CMEE=1 when ExtendedErrorMsg is set
+  bool SkipPIN = false;                  // no PIN query at all
+  bool WaitWind = false;                 // AT+WIND=12 first, +WIND: 4 awaited after a PIN; +WIND lines mean start-up
+  bool LongPINTimeout = false;           // the PIN command waits kPINRecTimeout
+  bool PausePIN = false;                 // kPINPause after a PIN
+  TGSMRegistration Registration = regCREG;  // regCSQ: +CSQ lines stand for the registration too
+  const char* ServiceLevel = nullptr;    // AT+CSMS=n sent after the format
+  const char* Storage = nullptr;         // storage name taken after the open instead of the device's
+  bool ExtendedErrors = false;           // AT+CMEE=1 when ExtendedErrorMsg is set
   // The length AT+CMGS gives in PDU mode: this number, or (when 0) the TPDU's octets, i.e. the
   // PDU's octets without the service-centre field when the PDU has one.
-  int FixedCMGSLength;
+  int FixedCMGSLength = 0;
+  // Message operations.
+  bool ForceRelativeVPF = false;   // text mode: a submit without validity is sent as relative format
+  unsigned SendRecTimeout = 0;     // RecTimeout for the prompt of AT+CMGS in text mode (ms), 0 to keep it
+  unsigned SendPause = 0;          // ms after a send
+  unsigned ReadPause = 0;          // ms after a read, also after a failed one
+  bool ListNeedsStatus = false;    // AT+CMGL takes no default list: a negative filter becomes 0
+  bool EmptyListIsError = false;   // AT+CMGL answers an error when nothing matches: not a failure
+  bool SplitMTStorage = false;     // +CMTI on "MT": index 1-10 are "SM", from 11 on "ME" (index - 10)
+  int RevisionLine = 0;            // MEId(3) takes this answer line (0-based) when the answer has more
+  // Unsolicited lines.
+  bool StoredReportAsCDS = false;  // "+CDS: <mem>,<index>" announces a stored status report
 };
 
 inline constexpr unsigned kPINRecTimeout = 15000;  // ms, RecTimeout for the PIN on slow SIMs
 inline constexpr unsigned kPINPause = 2500;        // ms, after a PIN on the early Siemens models
 inline constexpr unsigned kWindTimeout = 60000;    // ms, for +WIND: 4 after a PIN
+inline constexpr unsigned kSendPause = 100;        // ms, after a send on the models that need it
+inline constexpr unsigned kReadPause = 500;        // ms, after a read on the models that need it
+inline constexpr unsigned kNokiaSendRecTimeout = 5000;
 
 // In TGSMEquipment order.
 inline constexpr std::array<TGSMEquipmentInfo, kGSMEquipmentCount> GSMEquipmentTable = {{
-    // eq            short        long                 PDU    text   SCA    baud      switch-off
-    //               skipPIN wind   longPIN pause  registration csms         storage  cmee  CMGS length
-    {eqA1, "A1", "Siemens A1", true, false, true, br19200, "AT^SMSO",
-     false, false, false, false, regCREG, nullptr, nullptr, false, 165},
-    {eqM1, "M1", "Siemens M1", true, false, false, br19200, nullptr,
-     false, false, false, true, regCREG, nullptr, nullptr, false, 164},
-    {eqM20, "M20", "Siemens M20", true, true, true, br19200, "AT^SMSO",
-     false, false, false, true, regCREG, "AT+CSMS=0", nullptr, false, 0},
-    {eqGM12, "GM12", "Ericsson GM12", true, false, true, br9600, "AT+CFUN=0",
-     false, false, false, false, regCREG, nullptr, "\"ME\"", false, 0},
-    {eqNokia6210, "Nokia6210", "Nokia 6210", true, true, true, br115200, nullptr,
-     true, false, false, false, regCREG, nullptr, nullptr, false, 0},
-    {eqNokia6650, "Nokia6650", "Nokia 6650", true, true, true, br115200, nullptr,
-     true, false, false, false, regCREG, nullptr, nullptr, false, 0},
-    {eqNokia9110, "Nokia9110", "Nokia 9110", false, true, false, br19200, nullptr,
-     true, false, false, false, regNone, nullptr, nullptr, false, 164},
-    {eqM35, "M35", "Siemens M35", true, true, true, br19200, "AT^SMSO",
-     false, false, true, false, regCREG, "AT+CSMS=1", nullptr, true, 0},
-    {eqS25, "S25", "Siemens S25", true, true, true, br19200, "AT^SMSO",
-     false, false, true, false, regCREG, nullptr, nullptr, true, 0},
-    {eqT260, "T260", "Motorola T260", true, false, true, br57600, nullptr,
-     true, false, false, false, regCSQ, nullptr, nullptr, true, 0},
-    {eqWaveCom, "WaveCom", "WaveCom", true, false, false, br9600, nullptr,
-     false, true, true, false, regCREG, nullptr, nullptr, false, 0},
-    {eqTC35, "TC35", "Siemens TC35", true, true, true, br19200, "AT^SMSO",
-     false, false, true, false, regCREG, nullptr, nullptr, false, 0},
-    {eqFasttrack, "Fasttrack", "Wavecom Fasttrack", true, true, true, br19200, nullptr,
-     false, true, true, false, regCREG, nullptr, nullptr, false, 0},
+    {.Equipment = eqA1, .ShortName = "A1", .LongName = "Siemens A1", .TextMode = false, .SwitchOff = "AT^SMSO",
+     .FixedCMGSLength = 165},
+    {.Equipment = eqM1, .ShortName = "M1", .LongName = "Siemens M1", .TextMode = false, .SCAinPDU = false,
+     .PausePIN = true, .FixedCMGSLength = 164},
+    {.Equipment = eqM20, .ShortName = "M20", .LongName = "Siemens M20", .SwitchOff = "AT^SMSO", .PausePIN = true,
+     .ServiceLevel = "AT+CSMS=0", .ForceRelativeVPF = true, .SendPause = kSendPause, .ReadPause = kReadPause},
+    {.Equipment = eqGM12, .ShortName = "GM12", .LongName = "Ericsson GM12", .TextMode = false,
+     .DefaultBaudrate = br9600, .SwitchOff = "AT+CFUN=0", .Storage = "\"ME\"", .SendPause = kSendPause,
+     .ReadPause = kReadPause, .ListNeedsStatus = true},
+    {.Equipment = eqNokia6210, .ShortName = "Nokia6210", .LongName = "Nokia 6210", .DefaultBaudrate = br115200,
+     .SkipPIN = true, .SendRecTimeout = kNokiaSendRecTimeout},
+    {.Equipment = eqNokia6650, .ShortName = "Nokia6650", .LongName = "Nokia 6650", .DefaultBaudrate = br115200,
+     .SkipPIN = true, .SplitMTStorage = true, .RevisionLine = 3},
+    {.Equipment = eqNokia9110, .ShortName = "Nokia9110", .LongName = "Nokia 9110", .PDUMode = false,
+     .SCAinPDU = false, .SkipPIN = true, .Registration = regNone, .FixedCMGSLength = 164},
+    {.Equipment = eqM35, .ShortName = "M35", .LongName = "Siemens M35", .SwitchOff = "AT^SMSO",
+     .LongPINTimeout = true, .ServiceLevel = "AT+CSMS=1", .ExtendedErrors = true, .SendPause = kSendPause,
+     .ReadPause = kReadPause},
+    {.Equipment = eqS25, .ShortName = "S25", .LongName = "Siemens S25", .SwitchOff = "AT^SMSO",
+     .LongPINTimeout = true, .ExtendedErrors = true, .SendPause = kSendPause, .ReadPause = kReadPause},
+    {.Equipment = eqT260, .ShortName = "T260", .LongName = "Motorola T260", .TextMode = false,
+     .DefaultBaudrate = br57600, .SkipPIN = true, .Registration = regCSQ, .ExtendedErrors = true,
+     .SendPause = kSendPause, .ReadPause = kReadPause, .StoredReportAsCDS = true},
+    {.Equipment = eqWaveCom, .ShortName = "WaveCom", .LongName = "WaveCom", .TextMode = false, .SCAinPDU = false,
+     .DefaultBaudrate = br9600, .WaitWind = true, .LongPINTimeout = true, .SendPause = kSendPause,
+     .EmptyListIsError = true},
+    {.Equipment = eqTC35, .ShortName = "TC35", .LongName = "Siemens TC35", .SwitchOff = "AT^SMSO",
+     .LongPINTimeout = true, .ForceRelativeVPF = true, .SendPause = kSendPause, .ReadPause = kReadPause},
+    {.Equipment = eqFasttrack, .ShortName = "Fasttrack", .LongName = "Wavecom Fasttrack", .WaitWind = true,
+     .LongPINTimeout = true, .SendPause = kSendPause, .ListNeedsStatus = true, .EmptyListIsError = true},
 }};
 
 constexpr const TGSMEquipmentInfo& GSMEquipmentInfo(TGSMEquipment eq) {

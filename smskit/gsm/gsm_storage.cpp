@@ -29,7 +29,7 @@ void TGSM::SendSMS(TSMS2& sms) {
   auto* submit = dynamic_cast<TSMSSubmit*>(&sms);
   if (submit == nullptr && dynamic_cast<TSMSCommand*>(&sms) == nullptr) GSMErrorFmt(sSMSTypeNotSupported);
   CheckActive();
-  const TSMSOperationQuirks& quirks = SMSQuirks(FEquipment);
+  const TGSMEquipmentInfo& quirks = GSMEquipmentInfo(FEquipment);
   if (FSMSFormat == kSMSFormatText) {
     if (submit == nullptr) GSMErrorFmt(sSMSTypeNotSupported);
     // Builds and checks both commands before the first is sent.
@@ -52,7 +52,7 @@ void TGSM::SendSMS(TSMS2& sms) {
 
 std::unique_ptr<TSMS2> TGSM::ReadSMS(int index, int& status) {
   CheckActive();
-  const unsigned pause = SMSQuirks(FEquipment).ReadPause;
+  const unsigned pause = GSMEquipmentInfo(FEquipment).ReadPause;
   TFinally wait([pause] {
     if (pause != 0) Pause(pause);
   });
@@ -75,7 +75,7 @@ TSMSList TGSM::GetSMSList(int filter) {
   CheckActive();
   const std::string command = CMGLCommand(FEquipment, FSMSFormat, filter);
   TStringList answer;
-  if (SMSQuirks(FEquipment).EmptyListIsError)
+  if (GSMEquipmentInfo(FEquipment).EmptyListIsError)
     SendATCommand(command, atfResultOK | atfAnswer | atfErrorEnds, &answer, 1);  // ERROR: nothing listed
   else
     CheckAT(SendATCommand(command, atfResultOK | atfAnswer, &answer));

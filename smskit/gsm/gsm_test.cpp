@@ -14,6 +14,7 @@
 #include "smskit/connect/logger.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/platform/format.h"
+#include "testing/test_clock.h"
 #include "testing/test_gsm_link.h"
 #include "testing/test_gsm_session.h"
 
@@ -146,12 +147,12 @@ TEST_F(GSMSession, AnswerLinesEchoAndFinalResult) {
   GSM.Open();
   Sim->SetChunking(3);  // every answer in pieces of three bytes
   TStringList answer;
-  EXPECT_EQ(GSM.SendATCommand("AT+CPMS?", 0x13, &answer), 0);
+  EXPECT_EQ(GSM.SendATCommand("AT+CPMS?", TATFlags::FromByte(0x13), &answer), 0);
   ASSERT_EQ(answer.GetCount(), 1);
   EXPECT_EQ(answer[0].substr(0, 5), "\"SM\",");
 
   answer.Clear();
-  EXPECT_EQ(GSM.SendATCommand("AT+CGMI", 0x03, &answer), 0);
+  EXPECT_EQ(GSM.SendATCommand("AT+CGMI", TATFlags::FromByte(0x03), &answer), 0);
   EXPECT_EQ(answer.GetText(), "SIEMENS\n");
 
   // A failed attempt's answer lines do not stay in the list when the command is repeated.
@@ -163,7 +164,7 @@ TEST_F(GSMSession, AnswerLinesEchoAndFinalResult) {
   GSM.SetRepeatTimeout(50);
   answer.Clear();
   answer.Add("mine");
-  EXPECT_EQ(GSM.SendATCommand("AT+CPMS?", 0x13, &answer), 0);
+  EXPECT_EQ(GSM.SendATCommand("AT+CPMS?", TATFlags::FromByte(0x13), &answer), 0);
   ASSERT_EQ(answer.GetCount(), 2);
   EXPECT_EQ(answer[0], "mine");
   EXPECT_EQ(answer[1].substr(0, 5), "\"SM\",");
@@ -178,7 +179,7 @@ TEST_F(GSMSession, AnswerLinesEchoAndFinalResult) {
   answer.Clear();
   Drain();
   Unsolicited.clear();
-  EXPECT_EQ(GSM.SendATCommand("AT+CSQ", 0x13, &answer), 0);
+  EXPECT_EQ(GSM.SendATCommand("AT+CSQ", TATFlags::FromByte(0x13), &answer), 0);
   EXPECT_EQ(answer.GetText(), "20,99\n");
   EXPECT_TRUE(Unsolicited.empty());
   ASSERT_TRUE(PumpUntil([&] { return Unsolicited.size() >= 4; }));
@@ -191,16 +192,16 @@ TEST_F(GSMSession, DeviceErrorsAfterTheRepeats) {
   QuickTimeouts(3);
   Sim->ClearLog();
   Sim->AnswerWith("AT+CMGD=1", "+CMS ERROR: 500", 0);
-  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CMGD=1", 0x01); }),
+  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CMGD=1", TATFlags::FromByte(0x01)); }),
             "+CMS ERROR: 500 \"Unknown error\" was returned on AT command: AT+CMGD=1");
   EXPECT_EQ(Log(), (Lines{"AT+CMGD=1", "AT+CMGD=1", "AT+CMGD=1"}));
 
   // Without flag 0x01 the error is the caller's: the code comes back after one attempt.
   Sim->ClearLog();
-  EXPECT_EQ(GSM.SendATCommand("AT+CMGD=1", 0x04), 4);
+  EXPECT_EQ(GSM.SendATCommand("AT+CMGD=1", TATFlags::FromByte(0x04)), 4);
   EXPECT_EQ(ErrorOf([&] { GSM.CheckAT(4); }), "Error was returned: +CMS ERROR: 500");
   // Flag 0x40: an ERROR ends the command at once, without an exception.
-  EXPECT_EQ(GSM.SendATCommand("AT+CMGD=1", 0x41), 4);
+  EXPECT_EQ(GSM.SendATCommand("AT+CMGD=1", TATFlags::FromByte(0x41)), 4);
   EXPECT_EQ(Log().size(), 2u);
 
   // A refusal that repeating cannot change is not repeated; the rest are.
@@ -215,28 +216,28 @@ TEST_F(GSMSession, DeviceErrorsAfterTheRepeats) {
     Sim->ClearReplies();
     Sim->AnswerWith("AT+CMGD=1", c.Result, 0);
     Sim->ClearLog();
-    EXPECT_THROW(GSM.SendATCommand("AT+CMGD=1", 0x01), EGSMError) << c.Result;
+    EXPECT_THROW(GSM.SendATCommand("AT+CMGD=1", TATFlags::FromByte(0x01)), EGSMError) << c.Result;
     EXPECT_EQ(Log().size(), c.Attempts) << c.Result;
   }
   Sim->ClearReplies();
 
   Sim->AnswerWith("AT+CPMS?", "+CME ERROR: abc", 0);
-  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CPMS?", 0x13); }),
+  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CPMS?", TATFlags::FromByte(0x13)); }),
             "+CME ERROR: abc was returned on AT command: AT+CPMS?");
   Sim->ClearReplies();
 
   Sim->ClearLog();
   Sim->Silence("AT+CSQ", 0);
-  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CSQ", 0x01); }), "No reply on AT command: AT+CSQ");
+  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CSQ", TATFlags::FromByte(0x01)); }), "No reply on AT command: AT+CSQ");
   EXPECT_EQ(Log(), (Lines{"AT+CSQ", "AT+CSQ", "AT+CSQ"}));
   EXPECT_FALSE(GSM.GetIsBusy());
 
   // Flags 0 ask for nothing: no wait, result 0 even when the device keeps quiet.
-  EXPECT_EQ(GSM.SendATCommand("AT+CSQ", 0), 0);
+  EXPECT_EQ(GSM.SendATCommand("AT+CSQ", TATFlags::FromByte(0)), 0);
 
   for (const char* bad : {"+CSQ", "", "  T+CSQ"})
-    EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand(bad, 0x01); }), "Bad AT command") << bad;
-  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CMGS=3", 0x1F); }), "Bad PDU format");
+    EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand(bad, TATFlags::FromByte(0x01)); }), "Bad AT command") << bad;
+  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CMGS=3", TATFlags::FromByte(0x1F)); }), "Bad PDU format");
 }
 
 TEST_F(GSMSession, TwoStageCommand) {
@@ -246,7 +247,7 @@ TEST_F(GSMSession, TwoStageCommand) {
   const std::string pdu = "0001000B915155214365F700000AE8329BFD4697D9EC37";
   Sim->ClearLog();
   TStringList answer;
-  EXPECT_EQ(GSM.SendATCommand("AT+CMGS=22>" + pdu, 0x1F, &answer), 0);
+  EXPECT_EQ(GSM.SendATCommand("AT+CMGS=22>" + pdu, TATFlags::FromByte(0x1F), &answer), 0);
   EXPECT_EQ(Log(), (Lines{"AT+CMGS=22", pdu + "\x1A"}));
   ASSERT_EQ(answer.GetCount(), 1);  // the echoed PDU is not an answer line
   EXPECT_EQ(answer[0].find_first_not_of("0123456789"), std::string::npos) << answer[0];
@@ -259,7 +260,7 @@ TEST_F(GSMSession, TwoStageCommand) {
   noPrompt.Times = 0;
   Sim->AddReply(noPrompt);
   Sim->ClearLog();
-  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CMGS=22>" + pdu, 0x1F); }),
+  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CMGS=22>" + pdu, TATFlags::FromByte(0x1F)); }),
             "No reply on AT command: AT+CMGS=22>" + pdu);
   EXPECT_EQ(Log(), (Lines{"AT+CMGS=22", "AT+CMGS=22"}));
 }
@@ -270,7 +271,7 @@ TEST_F(GSMSession, BusyChangesOncePerOuterOperation) {
   GSM.OnBusyChanged = [&](TObject*, bool busy) { changes.push_back(busy); };
   GSM.Open();
   EXPECT_EQ(changes, (std::vector<bool>{true, false}));
-  GSM.SendATCommand("AT", 0x01);
+  GSM.SendATCommand("AT", TATFlags::FromByte(0x01));
   EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false}));
 }
 
@@ -284,7 +285,7 @@ TEST_F(GSMSession, OnRxCharSeesEveryByteOnTheMainThread) {
     seen += c;
     offMain |= !IsMainThread();
   };
-  GSM.SendATCommand("AT+CGMM", 0x03);
+  GSM.SendATCommand("AT+CGMM", TATFlags::FromByte(0x03));
   ASSERT_TRUE(PumpUntil([&] { return seen.find("OK\r\n") != std::string::npos; }));
   EXPECT_EQ(seen, "AT+CGMM\r\r\nTC35\r\n\r\nOK\r\n");
   EXPECT_FALSE(offMain);
@@ -303,7 +304,7 @@ TEST_F(GSMSession, EndlessGarbageIsDroppedAndNoted) {
   EXPECT_EQ(Unsolicited, Lines{"RING"});
   EXPECT_LT(GSM.RxBufferLength(), static_cast<int>(kMaxATLine));
   EXPECT_NE(PortLog().find("dropped"), std::string::npos);
-  EXPECT_EQ(GSM.SendATCommand("AT", 0x01), 0);
+  EXPECT_EQ(GSM.SendATCommand("AT", TATFlags::FromByte(0x01)), 0);
 }
 
 // The receive path without a port: what a device could send while nobody reads.
@@ -372,6 +373,7 @@ class GSMPIN : public GSMSession, public ::testing::WithParamInterface<PINCase> 
 
 TEST_P(GSMPIN, Paths) {
   const PINCase& c = GetParam();
+  test::TRecordingClock clock;  // the PIN pause is seen, not waited out
   TModemConfig config;
   config.Pin = c.SimPIN;
   config.WindDelay = 300ms;
@@ -389,6 +391,9 @@ TEST_P(GSMPIN, Paths) {
   int pins = 0;
   for (const std::string& line : Log()) pins += line.rfind("AT+CPIN=", 0) == 0;
   EXPECT_EQ(pins, c.PINCommands);
+  const std::vector<unsigned> pauses = clock.Pauses();
+  const bool pinPause = std::find(pauses.begin(), pauses.end(), kPINPause) != pauses.end();
+  EXPECT_EQ(pinPause, GSMEquipmentInfo(c.Equipment).PausePIN && c.PINCommands > 0 && c.Error.empty());
   if (!c.PIN.empty()) {
     EXPECT_EQ(PortLog().find(c.PIN), std::string::npos) << PortLog();
   }
@@ -427,32 +432,76 @@ TEST_F(GSMSession, WaveComWaitsForWind4BeforeGoingOn) {
   for (const std::string& line : Unsolicited) EXPECT_NE(line, "+WIND: 4");
 }
 
+// A TGSM that notes the time-out of every wait for an answer.
+class TWaitProbeGSM : public TGSM {
+ public:
+  std::vector<unsigned> Waits;
+
+ protected:
+  bool WaitAnswerEvent(unsigned timeoutMs) override {
+    Waits.push_back(timeoutMs);
+    return TGSM::WaitAnswerEvent(timeoutMs);
+  }
+};
+
 TEST_F(GSMSession, LongPINTimeoutOnTheSlowSIMModels) {
-  // The device takes 1.5 s over the PIN; the listed models wait 15 s for it, the others RecTimeout.
+  // The listed models wait kPINRecTimeout for the PIN, the others RecTimeout; the device answers
+  // at once, the time-out the driver waits with is what is checked.
   for (TGSMEquipment eq : {eqM35, eqA1}) {
     TModemConfig config;
     config.Pin = "97531";
     Start(eq, config);
-    GSM.SetPIN("97531");
-    GSM.SetRecTimeout(700);
-    TModemReply slow;
-    slow.Match = "AT+CPIN=*";
-    slow.Delay = 1500ms;
-    slow.Execute = true;
-    Sim->AddReply(slow);
-    if (eq == eqM35) {
-      GSM.Open();
-      EXPECT_TRUE(GSM.GetActive());
-    } else {
-      EXPECT_EQ(ErrorOf([&] { GSM.Open(); }), "No reply on AT command: AT+CPIN=****");
-    }
-    EXPECT_EQ(GSM.GetRecTimeout(), 700);
-    GSM.Close();
+    TWaitProbeGSM gsm;
+    gsm.SetCOMDevice(&Port);
+    gsm.SetEquipment(eq);
+    gsm.SetPIN("97531");
+    gsm.SetRecTimeout(700);
+    gsm.Open();
+    EXPECT_TRUE(gsm.GetActive());
+    const bool waitedLong = std::find(gsm.Waits.begin(), gsm.Waits.end(), kPINRecTimeout) != gsm.Waits.end();
+    EXPECT_EQ(waitedLong, eq == eqM35) << GSMEquipmentShortName[eq];
+    EXPECT_EQ(gsm.GetRecTimeout(), 700);
+    gsm.Close();
     Port.Close();
   }
 }
 
-// ---- taking and giving back the port
+// The pauses of the engine and of the models, taken on the platform clock.
+TEST_F(GSMSession, PausesAfterEveryAttemptAndBetweenRepeats) {
+  Start(eqTC35);
+  GSM.Open();
+  QuickTimeouts(3);
+  test::TRecordingClock clock;
+  GSM.SendATCommand("AT", atfResultOK);
+  EXPECT_EQ(clock.Pauses(), (std::vector<unsigned>{150}));
+  clock.Clear();
+  Sim->Silence("AT+CSQ", 0);
+  EXPECT_THROW(GSM.SendATCommand("AT+CSQ", atfResultOK), EGSMError);
+  EXPECT_EQ(clock.Pauses(), (std::vector<unsigned>{150, 50, 150, 50, 150}));
+}
+
+TEST_F(GSMSession, ModelsPauseAfterASendAndAfterARead) {
+  struct Case {
+    TGSMEquipment Equipment;
+    std::vector<unsigned> Send, Read;
+  } cases[] = {
+      {eqTC35, {150, kSendPause}, {150, kReadPause}},
+      {eqWaveCom, {150, kSendPause}, {150}},
+      {eqA1, {150}, {150}},
+  };
+  for (const Case& c : cases) {
+    Start(c.Equipment);
+    GSM.Open();
+    test::TRecordingClock clock;
+    TSMSSubmit sms = test::HelloSubmit();
+    GSM.SendSMS(sms);
+    EXPECT_EQ(clock.Pauses(), c.Send) << GSMEquipmentShortName[c.Equipment];
+    clock.Clear();
+    // An empty slot: the read fails, and the pause after it is taken all the same.
+    EXPECT_THROW(GSM.ReadSMS(1), EGSMError);
+    EXPECT_EQ(clock.Pauses(), c.Read) << GSMEquipmentShortName[c.Equipment];
+  }
+}
 
 TEST_F(GSMSession, ClosingGivesThePortBackAsItWas) {
   Start(eqTC35);

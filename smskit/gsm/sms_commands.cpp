@@ -8,12 +8,6 @@
 
 namespace smskit {
 
-static_assert([] {
-  for (std::size_t i = 0; i < kGSMEquipmentCount; ++i)
-    if (SMSOperationQuirks[i].Equipment != static_cast<TGSMEquipment>(i)) return false;
-  return true;
-}(), "SMSOperationQuirks must be in TGSMEquipment order");
-
 int StatusIndex(std::string_view name) {
   for (std::size_t i = 0; i < StatS.size(); ++i)
     if (name == StatS[i]) return static_cast<int>(i);
@@ -57,7 +51,7 @@ TTextSubmit BuildTextSubmit(TGSMEquipment eq, const TSMSSubmit& sms) {
       break;
   }
   std::uint8_t firstOctet = sms.PDUType;
-  if (SMSQuirks(eq).ForceRelativeVPF && Get2Bits(firstOctet, kBitsValidityFormat) == kVpfNone)
+  if (GSMEquipmentInfo(eq).ForceRelativeVPF && Get2Bits(firstOctet, kBitsValidityFormat) == kVpfNone)
     Set2Bits(firstOctet, kBitsValidityFormat, kVpfRelative);
 
   TTextSubmit out;
@@ -68,7 +62,7 @@ TTextSubmit BuildTextSubmit(TGSMEquipment eq, const TSMSSubmit& sms) {
 }
 
 std::string CMGLCommand(TGSMEquipment eq, std::uint8_t format, int filter) {
-  if (filter < 0 && SMSQuirks(eq).ListNeedsStatus) filter = 0;
+  if (filter < 0 && GSMEquipmentInfo(eq).ListNeedsStatus) filter = 0;
   if (filter < 0) return "AT+CMGL";
   if (format == kSMSFormatText) {
     if (filter >= static_cast<int>(StatS.size())) GSMErrorFmt(sBadListFilter, filter);
@@ -79,7 +73,7 @@ std::string CMGLCommand(TGSMEquipment eq, std::uint8_t format, int filter) {
 
 std::string MEIdAnswer(TGSMEquipment eq, int index, const TStrings& answer) {
   if (answer.GetCount() == 0) return {};
-  const int line = SMSQuirks(eq).RevisionLine;
+  const int line = GSMEquipmentInfo(eq).RevisionLine;
   const std::string id = index == 3 && line > 0 && answer.GetCount() > line ? answer[line] : answer[0];
   // Some devices repeat the command's name before the text.
   return IsATResponse(id) ? StripATResponse(id) : id;

@@ -24,44 +24,6 @@ int StatusIndex(std::string_view name);
 // Identification commands of MEId, index 1-4 (GSM 07.07 §5.1-5.4).
 inline constexpr std::array<const char*, 5> MEIdCommands = {nullptr, "AT+CGMI", "AT+CGMM", "AT+CGMR", "AT+CGSN"};
 
-struct TSMSOperationQuirks {
-  TGSMEquipment Equipment;
-  bool ForceRelativeVPF;      // text mode: a submit without validity is sent as relative format
-  unsigned SendRecTimeout;    // text mode: RecTimeout for AT+CMGS (ms), or 0 to keep it
-  unsigned SendPause;         // ms after a send
-  unsigned ReadPause;         // ms after a read, also after a failed one
-  bool ListNeedsStatus;       // AT+CMGL takes no default list: a negative filter becomes 0
-  bool EmptyListIsError;      // AT+CMGL answers an error when nothing matches: not a failure
-  bool SplitMTStorage;        // +CMTI on "MT": index 1-10 are "SM", from 11 on "ME" (index - 10)
-  int RevisionLine;           // MEId(3) takes this answer line (0-based) when the answer has more
-};
-
-inline constexpr unsigned kSendPause = 100;
-inline constexpr unsigned kReadPause = 500;
-inline constexpr unsigned kNokiaSendRecTimeout = 5000;
-
-// In TGSMEquipment order.
-inline constexpr std::array<TSMSOperationQuirks, kGSMEquipmentCount> SMSOperationQuirks = {{
-    // eq       relVP  sendRec  send       read       listSt empty  MT     rev
-    {eqA1, false, 0,       0,         0,         false, false, false, 0},
-    {eqM1, false, 0,       0,         0,         false, false, false, 0},
-    {eqM20, true,  0,       kSendPause, kReadPause, false, false, false, 0},
-    {eqGM12, false, 0,       kSendPause, kReadPause, true,  false, false, 0},
-    {eqNokia6210, false, kNokiaSendRecTimeout, 0, 0,   false, false, false, 0},
-    {eqNokia6650, false, 0,       0,         0,         false, false, true,  3},
-    {eqNokia9110, false, 0,       0,         0,         false, false, false, 0},
-    {eqM35, false, 0,       kSendPause, kReadPause, false, false, false, 0},
-    {eqS25, false, 0,       kSendPause, kReadPause, false, false, false, 0},
-    {eqT260, false, 0,       kSendPause, kReadPause, false, false, false, 0},
-    {eqWaveCom, false, 0,       kSendPause, 0,         false, true,  false, 0},
-    {eqTC35, true,  0,       kSendPause, kReadPause, false, false, false, 0},
-    {eqFasttrack, false, 0,       kSendPause, 0,         true,  true,  false, 0},
-}};
-
-constexpr const TSMSOperationQuirks& SMSQuirks(TGSMEquipment eq) {
-  return SMSOperationQuirks[static_cast<std::size_t>(eq)];
-}
-
 // The length for AT+CMGS of a PDU (hexadecimal text, as the device receives it): the model's fixed
 // number, or the TPDU's octets (without the empty service-centre field on the models that take one).
 int CMGLength(TGSMEquipment eq, std::string_view pduHex);

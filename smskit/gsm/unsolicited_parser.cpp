@@ -11,32 +11,41 @@
 
 namespace smskit {
 
-// The lines with a meaning, tried in order; the first prefix that matches (on a model it applies
-// to) decides. A prefix that matches on another model falls through to the next rules.
+// The lines with a meaning, tried in order; the first rule whose prefix matches, on a model the
+// rule applies to and without the text that excludes it, decides. Otherwise the next rules.
 struct TUnsolicitedParser::TRule {
   const char* Prefix;
-  TGSMEquipmentSet Only;  // empty: every model
   TUnsolicitedEvent (TUnsolicitedParser::*Handle)(const std::string& rest);
+  bool (*Applies)(const TGSMEquipmentInfo& model) = nullptr;  // null: every model
+  const char* Unless = nullptr;  // a line holding this is left to the next rules
 };
 
+namespace {
+bool WindModels(const TGSMEquipmentInfo& m) { return m.WaitWind; }
+bool CSQModels(const TGSMEquipmentInfo& m) { return m.Registration == regCSQ; }
+bool CDSStoredModels(const TGSMEquipmentInfo& m) { return m.StoredReportAsCDS; }
+}  // namespace
+
 const TUnsolicitedParser::TRule TUnsolicitedParser::Rules[] = {
-    {"+CREG: ", {}, &TUnsolicitedParser::CREG},
-    {"+WIND:", {eqWaveCom, eqFasttrack}, &TUnsolicitedParser::WIND},  // start-up progress
-    {"+CSQ: ", {eqT260}, &TUnsolicitedParser::CSQ},                    // stands for the registration
-    {"+CMTI:", {}, &TUnsolicitedParser::StoredIndication},
-    {"+CBMI:", {}, &TUnsolicitedParser::StoredIndication},
-    {"+CDSI:", {}, &TUnsolicitedParser::StoredIndication},
-    {"+CDS:", {eqT260}, &TUnsolicitedParser::Stored},                  // announces a stored report
-    {"+CMT:", {}, &TUnsolicitedParser::CMT},
-    {"+CDS:", {}, &TUnsolicitedParser::CDS},
-    {"+CBM:", {}, &TUnsolicitedParser::CBM},
+    {.Prefix = "+CREG: ", .Handle = &TUnsolicitedParser::CREG},
+    {.Prefix = "+WIND:", .Handle = &TUnsolicitedParser::WIND, .Applies = WindModels},  // start-up progress
+    // Stands for the registration; a test answer "(0-31),(99)" is a line like any other.
+    {.Prefix = "+CSQ: ", .Handle = &TUnsolicitedParser::CSQ, .Applies = CSQModels, .Unless = "("},
+    {.Prefix = "+CMTI:", .Handle = &TUnsolicitedParser::StoredIndication},
+    {.Prefix = "+CBMI:", .Handle = &TUnsolicitedParser::StoredIndication},
+    {.Prefix = "+CDSI:", .Handle = &TUnsolicitedParser::StoredIndication},
+    {.Prefix = "+CDS:", .Handle = &TUnsolicitedParser::Stored, .Applies = CDSStoredModels},  // a stored report
+    {.Prefix = "+CMT:", .Handle = &TUnsolicitedParser::CMT},
+    {.Prefix = "+CDS:", .Handle = &TUnsolicitedParser::CDS},
+    {.Prefix = "+CBM:", .Handle = &TUnsolicitedParser::CBM},
 };
 
 TUnsolicitedEvent TUnsolicitedParser::Feed(const std::string& line) {
   if (pending_) return Body(line);
   for (const TRule& rule : Rules) {
     if (!line.starts_with(rule.Prefix)) continue;
-    if (!rule.Only.Empty() && !rule.Only.Contains(equipment_)) continue;
+    if (rule.Applies != nullptr && !rule.Applies(GSMEquipmentInfo(equipment_))) continue;
+    if (rule.Unless != nullptr && line.find(rule.Unless) != std::string::npos) continue;
     return (this->*rule.Handle)(line.substr(std::string_view(rule.Prefix).size()));
   }
   TUnsolicitedEvent e;
@@ -105,7 +114,6 @@ TUnsolicitedEvent TUnsolicitedParser::WIND(const std::string& rest) {
 
 // "+CSQ: <rssi>" or "+CSQ: <rssi>,<ber>" (GSM 07.07 §8.5): rssi 99 is no signal, i.e. no network.
 TUnsolicitedEvent TUnsolicitedParser::CSQ(const std::string& rest) {
-  if (rest.find('(') != std::string::npos) return {};
   TParamReader p(rest);
   int rssi = 0;
   if (!TryStrToInt(p.Next(), rssi)) return {};
@@ -125,7 +133,7 @@ TUnsolicitedEvent TUnsolicitedParser::Stored(const std::string& rest) {
 TUnsolicitedEvent TUnsolicitedParser::StoredIndication(const std::string& rest) {
   TUnsolicitedEvent e = Stored(rest);
   // This model numbers its combined storage: SIM slots first, then ten on from there the phone's.
-  if (SMSQuirks(equipment_).SplitMTStorage && e.Storage == "\"MT\"") {
+  if (GSMEquipmentInfo(equipment_).SplitMTStorage && e.Storage == "\"MT\"") {
     if (e.Index > 10) {
       e.Storage = "\"ME\"";
       e.Index -= 10;

@@ -54,7 +54,7 @@ TEST(UnsolicitedParser, RegistrationChanges) {
   } cases[] = {
       {eqTC35, {"+CREG: 1", "+CREG: 1", "+CREG: 0,5", "+CREG: (0-2)", "+CREG: 2,1,\"00C3\",\"1A2B\"", "+CREG: 1,\"00C3\",\"1A2B\""},
        {1, 5, 1}},
-      {eqT260, {"+CSQ: 99", "+CSQ: 15", "+CSQ: 17,99", "+CSQ: (0-31,99),(0-7,99)", "+CSQ: 99,99"}, {1, 0}},
+      {eqT260, {"+CSQ: 99", "+CSQ: 15", "+CSQ: 17,99", "+CSQ: 99,99"}, {1, 0}},
   };
   for (const Case& c : cases) {
     TUnsolicitedParser p = Parser(c.eq);
@@ -67,8 +67,11 @@ TEST(UnsolicitedParser, RegistrationChanges) {
     // The status starts at 0: the first +CSQ: 99 changes nothing.
     EXPECT_EQ(reported, c.reported) << GSMEquipmentShortName[c.eq];
   }
-  // On other models +CSQ is just a line.
+  // On other models +CSQ is just a line, and so is a test answer on the T260.
   EXPECT_EQ(Parser(eqTC35).Feed("+CSQ: 15").Kind, ukLine);
+  const TUnsolicitedEvent test = Parser(eqT260).Feed("+CSQ: (0-31),(99)");
+  EXPECT_EQ(test.Kind, ukLine);
+  EXPECT_EQ(test.Line, "+CSQ: (0-31),(99)");
 }
 
 TEST(UnsolicitedParser, OtherLinesAndModelSpecificOnes) {

@@ -75,10 +75,8 @@ std::string TCustomMemo::GetText() const {
 }
 
 int TCustomMemo::GetTextLength() const {
-  int n = lines_->GetCount();
-  int length = n > 0 ? n - 1 : 0;
-  for (int i = 0; i < n; ++i) length += static_cast<int>(lines_->Get(i).size());
-  return length;
+  const int n = lines_->GetCount();
+  return (n > 0 ? n - 1 : 0) + static_cast<int>(lines_->GetCharCount());
 }
 
 void TCustomMemo::LinesChanged() {
@@ -137,9 +135,16 @@ int TCustomMemo::PosToOffset(TPoint pos) const {
   const int n = lines_->GetCount();
   if (pos.Y >= n) return GetTextLength();
   const int y = std::max(pos.Y, 0);
+  const int column = std::clamp(pos.X, 0, static_cast<int>(lines_->Get(y).size()));
+  // Count from the nearer end: views mostly place the caret near the last line.
+  if (y > n / 2) {
+    int offset = GetTextLength() + 1;
+    for (int i = n - 1; i >= y; --i) offset -= static_cast<int>(lines_->Get(i).size()) + 1;
+    return offset + column;
+  }
   int offset = 0;
   for (int i = 0; i < y; ++i) offset += static_cast<int>(lines_->Get(i).size()) + 1;
-  return offset + std::clamp(pos.X, 0, static_cast<int>(lines_->Get(y).size()));
+  return offset + column;
 }
 
 TPoint TCustomMemo::OffsetToPos(int offset) const {

@@ -268,7 +268,7 @@ int TStrings::CompareStrings(const std::string& a, const std::string& b) const {
 TStringList::~TStringList() {
   OnChanging = nullptr;
   OnChange = nullptr;
-  std::vector<TItem> items;
+  std::deque<TItem> items;
   items.swap(items_);
   if (ownsObjects_)
     for (TItem& item : items) delete item.object;
@@ -287,7 +287,9 @@ void TStringList::Put(int index, const std::string& s) {
   CheckIndex(index);
   if (!sorted_) {
     Changing();
-    items_[static_cast<std::size_t>(index)].s = s;
+    std::string& entry = items_[static_cast<std::size_t>(index)].s;
+    chars_ += s.size() - entry.size();
+    entry = s;
     Changed();
     return;
   }
@@ -305,6 +307,7 @@ void TStringList::Put(int index, const std::string& s) {
   Changing();
   items_.erase(items_.begin() + index);
   items_.insert(items_.begin() + place, TItem{s, old.object});
+  chars_ += s.size() - old.s.size();
   Changed();
 }
 
@@ -358,6 +361,7 @@ void TStringList::InsertObject(int index, const std::string& s, TObject* object)
 void TStringList::InsertItem(int index, const std::string& s, TObject* object) {
   Changing();
   items_.insert(items_.begin() + index, TItem{s, object});
+  chars_ += s.size();
   Changed();
 }
 
@@ -365,6 +369,7 @@ void TStringList::Delete(int index) {
   CheckIndex(index);
   Changing();
   TObject* object = items_[static_cast<std::size_t>(index)].object;
+  chars_ -= items_[static_cast<std::size_t>(index)].s.size();
   items_.erase(items_.begin() + index);
   if (ownsObjects_) delete object;
   Changed();
@@ -373,8 +378,9 @@ void TStringList::Delete(int index) {
 void TStringList::Clear() {
   if (items_.empty()) return;
   Changing();
-  std::vector<TItem> items;
+  std::deque<TItem> items;
   items.swap(items_);
+  chars_ = 0;
   if (ownsObjects_)
     for (TItem& item : items) delete item.object;
   Changed();
@@ -431,8 +437,7 @@ void TStringList::CustomSort(const std::function<int(TStringList& list, int inde
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(*this, a, b) < 0; });
   Changing();
-  std::vector<TItem> sorted;
-  sorted.reserve(items_.size());
+  std::deque<TItem> sorted;
   for (int i : order) sorted.push_back(std::move(items_[static_cast<std::size_t>(i)]));
   items_.swap(sorted);
   Changed();

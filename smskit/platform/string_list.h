@@ -6,6 +6,7 @@
 // the entries, can keep them sorted and can own their objects.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -122,6 +123,8 @@ class TStringList : public TStrings {
   void Move(int curIndex, int newIndex) override;
 
   int IndexOf(const std::string& s) const override;
+  // The length of all entries together, kept as they change.
+  std::size_t GetCharCount() const { return chars_; }
   // Looks `s` up (by halving when sorted): true and its index when found, otherwise false and
   // the index where it would go.
   bool Find(const std::string& s, int& index) const;
@@ -159,7 +162,9 @@ class TStringList : public TStrings {
   // Index for a new entry in a sorted list, or -1 with `existing` set when Duplicates refuses it.
   int SortedPlace(const std::string& s, int& existing) const;
 
-  std::vector<TItem> items_;
+  // A deque: deleting the first entries, as a terminal that keeps its last lines does, is cheap.
+  std::deque<TItem> items_;
+  std::size_t chars_ = 0;
   bool sorted_ = false;
   bool caseSensitive_ = false;
   bool ownsObjects_ = false;

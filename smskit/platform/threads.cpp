@@ -1,6 +1,11 @@
 #include "smskit/platform/threads.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 
 #include "smskit/platform/exceptions.h"
@@ -24,11 +29,32 @@ struct TSyncCall {
 
 // The main thread's call queue. `wake` wakes the main thread (a call was queued) and every
 // thread waiting in `WaitFor` (a thread finished); `done` wakes the callers of `Synchronize`.
+//
+// `wakeFd` is an eventfd that counts while `calls` is not empty; it is written when the first call
+// is queued and drained when the queue is taken, both under `mutex`, so its state always matches.
 struct TSyncQueue {
   std::mutex mutex;
   std::condition_variable wake;
   std::condition_variable done;
   std::deque<TSyncCall*> calls;
+  int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+
+  void Push(TSyncCall* call) {
+    if (calls.empty() && wakeFd >= 0) {
+      const std::uint64_t one = 1;
+      while (::write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+      }
+    }
+    calls.push_back(call);
+  }
+  void Take(std::deque<TSyncCall*>& into) {
+    into.swap(calls);
+    if (wakeFd >= 0) {
+      std::uint64_t count = 0;
+      while (::read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+      }
+    }
+  }
 };
 
 TSyncQueue& Queue() {
@@ -42,7 +68,7 @@ bool RunQueued(std::unique_lock<std::mutex>& lock) {
   TSyncQueue& q = Queue();
   if (q.calls.empty()) return false;
   std::deque<TSyncCall*> calls;
-  calls.swap(q.calls);
+  q.Take(calls);
   for (TSyncCall* call : calls) {
     lock.unlock();
     try {
@@ -80,6 +106,8 @@ bool CheckSynchronize(int timeoutMs) {
   }
   return RunQueued(lock);
 }
+
+int MainThreadWakeFd() { return Queue().wakeFd; }
 
 void TEvent::SetEvent() {
   // Notify under the lock: a waiter that sees the signal may destroy the event right away.
@@ -203,7 +231,7 @@ void TThread::Synchronize(const std::function<void()>& fn) {
   call.fn = &fn;
   {
     std::unique_lock<std::mutex> lock(q.mutex);
-    q.calls.push_back(&call);
+    q.Push(&call);
     q.wake.notify_all();
     q.done.wait(lock, [&call] { return call.done; });
   }

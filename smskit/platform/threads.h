@@ -35,6 +35,12 @@ void Sleep(unsigned milliseconds);
 // Raises EThread when called on another thread.
 bool CheckSynchronize(int timeoutMs = 0);
 
+// A descriptor that is readable while calls wait in the main thread's queue and quiet again once
+// they have been taken (by CheckSynchronize, or by TThread::WaitFor on the main thread). Any event
+// loop can wait on it (poll, Qt's QSocketNotifier, GLib, libuv) and call CheckSynchronize when it
+// is readable, with no timer. The descriptor belongs to the library: never read or close it.
+int MainThreadWakeFd();
+
 // A re-entrant lock: the thread that holds it may enter it again.
 class TCriticalSection {
  public:

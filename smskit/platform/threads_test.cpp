@@ -1,8 +1,11 @@
 #include "smskit/platform/threads.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
+#include <thread>
+#include <vector>
 #include <stdexcept>
 
 #include "smskit/platform/exceptions.h"
@@ -144,6 +147,31 @@ TEST(Threads, FreeOnTerminateDeletesTheThread) {
 TEST(Threads, CheckSynchronizeReportsWhetherAnythingRan) {
   EXPECT_FALSE(CheckSynchronize());
   EXPECT_FALSE(CheckSynchronize(1));
+}
+
+// A loop that waits only on the descriptor runs every queued call, in order, and is never woken
+// when nothing waits.
+TEST(Threads, MainThreadWakeFdTellsAPollLoopWhenCallsAreQueued) {
+  while (CheckSynchronize(0)) {
+  }
+  pollfd wake{MainThreadWakeFd(), POLLIN, 0};
+  ASSERT_GE(wake.fd, 0);
+  EXPECT_EQ(::poll(&wake, 1, 0), 0) << "quiet while nothing is queued";
+
+  std::vector<int> ran;
+  std::thread caller([&ran] {
+    for (int i = 0; i < 200; ++i) TThread::Synchronize([&ran, i] { ran.push_back(i); });
+  });
+  int wakeups = 0;
+  while (ran.size() < 200) {
+    ASSERT_EQ(::poll(&wake, 1, 20000), 1);
+    ++wakeups;
+    EXPECT_TRUE(CheckSynchronize(0)) << "woken with nothing to run";
+  }
+  caller.join();
+  EXPECT_EQ(::poll(&wake, 1, 0), 0);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(ran[static_cast<std::size_t>(i)], i);
+  EXPECT_LE(wakeups, 200);
 }
 
 TEST(Event, ManualResetSemantics) {

@@ -17,6 +17,7 @@
 #include "smskit/xsms/text_submits.h"
 #include "tools/smskit/commands.h"
 #include "tools/smskit/device_options.h"
+#include "tools/smskit/ems.h"
 #include "tools/smskit/pdu_json.h"
 #include "tools/smskit/pdu_split.h"
 
@@ -93,6 +94,7 @@ void RunInfo(TDeviceOptions& o, bool json, std::ostream& out) {
 struct TSendOptions {
   std::string To;
   std::string Text;
+  std::string EMS;  // a JSON file of the fields of `smskit ems encode`
   bool Report = false;
   std::string Validity;
 };
@@ -117,9 +119,14 @@ TDateTime ParseDuration(const std::string& text) {
 void RunSend(TDeviceOptions& o, const TSendOptions& s, bool json, std::ostream& out) {
   TDateTime validity = 0;
   if (!s.Validity.empty()) validity = ParseDuration(s.Validity);
+  if (s.EMS.empty() == s.Text.empty()) throw UsageError("give either --text or --ems");
+  if (!s.EMS.empty()) {
+    if (o.TextMode) throw UsageError("EMS content needs PDU mode");
+  }
   // 7-bit when every character is in the GSM alphabet, else UCS-2; several parts when long.
   std::vector<std::unique_ptr<TSMSSubmit>> parts =
-      CreateTextSubmits(s.To, UTF8ToWide(s.Text), kFreshReference, o.TextMode ? tsmTextMode : tsmPDU);
+      s.EMS.empty() ? CreateTextSubmits(s.To, UTF8ToWide(s.Text), kFreshReference, o.TextMode ? tsmTextMode : tsmPDU)
+                    : EMSSubmitsOfJson(ReadJsonFile(s.EMS), s.To);
   TDeviceSession session(o);
   Json sent = Json::array();
   for (auto& part : parts) {
@@ -201,7 +208,9 @@ void RunWatch(TDeviceOptions& o, bool stored, bool json, std::ostream& out) {
           << ", reference " << m["reference"] << "; waiting for the rest" << std::endl;
     } else {
       out << "message from " << m["from"].get<std::string>() << " in " << m["parts"] << " parts: "
-          << (m.contains("text") ? m["text"].get<std::string>() : "hex " + m["data"].get<std::string>()) << std::endl;
+          << (m.contains("text") ? m["text"].get<std::string>() : "hex " + m["data"].get<std::string>()) << "\n";
+      PrintEMSObjects(out, m);
+      out.flush();
     }
     return true;
   };
@@ -277,7 +286,11 @@ void AddGSMCommands(CLI::App& app, std::ostream& out) {
   auto [send, sendOpts] = add("send", "Send a text message (7-bit when the GSM alphabet has every character, else UCS-2)");
   auto s = std::make_shared<TSendOptions>();
   send->add_option("--to", s->To, "destination number")->required();
-  send->add_option("--text", s->Text, "the text (UTF-8); a long one goes as several messages")->required();
+  send->add_option("--text", s->Text, "the text (UTF-8); a long one goes as several messages");
+  send->add_option("--ems", s->EMS,
+                   "instead of --text: a JSON file of text and EMS objects, the fields of smskit ems encode "
+                   "(\"text\", \"bold\": [\"A:B\"], \"picture\": [\"POS:FILE.png\"], ...)")
+      ->check(CLI::ExistingFile);
   send->add_flag("--report", s->Report, "ask for a status report");
   send->add_option("--validity", s->Validity, "validity period: 90s, 30m, 12h, 2d, 1w");
   send->callback([o = sendOpts, s, &out] { RunSend(o->Device, *s, o->Json, out); });

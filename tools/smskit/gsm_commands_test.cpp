@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +92,21 @@ TEST_F(GSMToolOnSimulator, LongTextsReportsAndValidity) {
     EXPECT_EQ(part["VP"], 12 * 3600);
   }
   EXPECT_EQ(nlohmann::json::parse(RunTool(On({"list", "--json"}))).size(), 2u);
+}
+
+TEST_F(GSMToolOnSimulator, SendsEMSContentFromAFile) {
+  const std::string own = Sim.GetOwnNumber();
+  const std::string file = Locks.File("ems.json");
+  std::ofstream(file) << R"({"text": ")" << std::string(200, 'a') << R"(", "sound": ["170:4"], "bold": ["0:3"]})";
+  auto sent = nlohmann::json::parse(RunTool(On({"send", "--to", own, "--ems", file, "--json"})));
+  ASSERT_EQ(sent["sent"].size(), 2u);
+  auto list = nlohmann::json::parse(RunTool(On({"list", "--json"})));
+  ASSERT_EQ(list.size(), 2u);
+  // Bold on the first three characters; the first part holds 146 characters, so the sound at 170 is at 24 of the second's text.
+  EXPECT_NE(list[0]["message"]["UDH"].get<std::string>().find("0A0400031000"), std::string::npos) << list.dump();
+  EXPECT_NE(list[1]["message"]["UDH"].get<std::string>().find("0B021804"), std::string::npos) << list.dump();
+  EXPECT_THROW(RunTool(On({"send", "--to", own, "--ems", file, "--text", "x"})), UsageError);
+  EXPECT_THROW(RunTool(On({"send", "--to", own, "--ems", file}, true)), UsageError);
 }
 
 TEST_F(GSMToolOnSimulator, InfoAndUsage) {

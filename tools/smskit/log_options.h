@@ -5,6 +5,8 @@
 //   ...
 //   port.SetLogger(log.Logger());          // after parsing: nullptr when neither switch is given
 //
+// --terminal shows the traffic live in the console (see console_view.h), with or without the others.
+//
 // Both switches may be given together: one logger formats each chunk once and writes the same
 // text to the file and to standard error, so the two always agree. The log file is opened when
 // Logger() is first called and held (other writers denied) until the TToolLog goes away; declare
@@ -21,6 +23,7 @@
 namespace smskit::tool {
 
 class TToolLogger;
+class TConsoleView;
 
 struct TToolLog {
   TToolLog();
@@ -35,8 +38,10 @@ struct TToolLog {
 
   std::string LogFile;
   bool Trace = false;
+  bool Terminal = false;
 
  private:
+  std::unique_ptr<TConsoleView> view_;  // outlives the logger that feeds it
   std::unique_ptr<TToolLogger> logger_;
 };
 

@@ -13,6 +13,7 @@
 #include "smskit/xsms/protocol_stack.h"
 #include "smskit/xsms/text_submits.h"
 #include "tools/smskit/commands.h"
+#include "tools/smskit/ems.h"
 #include "tools/smskit/pdu_json.h"
 
 namespace smskit::tool {
@@ -42,6 +43,22 @@ Json Payload(const TSMSProtocol& done, const std::string& from) {
   return m;
 }
 
+// Keeps `deliver` among the parts of `p`; a message that starts anew forgets earlier parts (the
+// stack may reuse the place of a message it dropped). Returns the parts once `p` is complete.
+std::vector<const TSMS2*> KeepPart(std::map<const TSMSProtocol*, std::vector<std::unique_ptr<TSMSDeliver>>>& parts,
+                                   const TSMSProtocol* p, const TSMSDeliver& deliver,
+                                   std::vector<std::unique_ptr<TSMSDeliver>>& done) {
+  auto& kept = parts[p];
+  if (p->GetInsertedCount() <= 1) kept.clear();
+  kept.push_back(std::make_unique<TSMSDeliver>(deliver));
+  if (p->GetStatus() != smspsOK) return {};
+  done = std::move(kept);
+  parts.erase(p);
+  std::vector<const TSMS2*> out;
+  for (const auto& d : done) out.push_back(d.get());
+  return out;
+}
+
 // Messages whose missing parts have not come within this many days are dropped.
 constexpr double kPendingDays = 1.0;
 
@@ -54,12 +71,15 @@ TReassembler::TResult TReassembler::Add(const TSMSDeliver& deliver) {
   stack_.CleanSMSProtocols(kPendingDays, false);
   TSMSProtocol* p = nullptr;
   if (!stack_.ProcessSMS(deliver, p)) return rsNotAFragment;
+  std::vector<std::unique_ptr<TSMSDeliver>> done;
+  const std::vector<const TSMS2*> parts = KeepPart(parts_, p, deliver, done);
   if (p->GetStatus() != smspsOK) {
     result_ = Describe(*p, deliver.OA);
     result_["received"] = p->GetInsertedCount();
     return rsPending;
   }
   result_ = Payload(*stack_.RemoveSMSProtocol(p), deliver.OA);
+  AddEMSObjects(result_, parts);
   return rsComplete;
 }
 
@@ -84,6 +104,7 @@ Json SplitText(const std::string& to, const std::string& utf8, int reference, bo
 
 Json JoinPDUs(const std::vector<std::string>& pdus, bool noSCA) {
   TSMSProtocolStack stack;
+  std::map<const TSMSProtocol*, std::vector<std::unique_ptr<TSMSDeliver>>> kept;
   Json messages = Json::array();
   Json refused = Json::array();
   std::vector<std::string> senders;  // of the pending entries, by key
@@ -98,8 +119,12 @@ Json JoinPDUs(const std::vector<std::string>& pdus, bool noSCA) {
       refused.push_back(position);
       continue;
     }
+    std::vector<std::unique_ptr<TSMSDeliver>> done;
+    const std::vector<const TSMS2*> parts = KeepPart(kept, p, *deliver, done);
     if (p->GetStatus() != smspsOK) continue;
-    messages.push_back(Payload(*stack.RemoveSMSProtocol(p), deliver->OA));
+    Json m = Payload(*stack.RemoveSMSProtocol(p), deliver->OA);
+    AddEMSObjects(m, parts);
+    messages.push_back(m);
   }
   Json pending = Json::array();
   for (int i = 0; i < stack.GetCount(); ++i) {
@@ -173,6 +198,7 @@ void AddPduSplitCommands(CLI::App& app) {
     for (const auto& m : j["messages"]) {
       std::cout << head(m) << "\n";
       std::cout << (m.contains("text") ? m["text"].get<std::string>() : m["data"].get<std::string>()) << "\n";
+      PrintEMSObjects(std::cout, m);
     }
     for (const auto& m : j["pending"])
       std::cout << "incomplete: " << head(m) << ", " << m["received"].get<int>() << " received\n";

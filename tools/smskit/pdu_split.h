@@ -2,6 +2,8 @@
 // PDUs joined into the payloads they carry.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,7 @@ Json SplitText(const std::string& to, const std::string& utf8, int reference, bo
 
 // {"messages": [...], "pending": [...], "refused": [...]}: each completed payload with its sender,
 // protocol, reference, ports (where the protocol has them), and "text" (UTF-8) when it is text or
-// "data" (hex) otherwise; messages still missing parts; the positions (from 1) of PDUs the stack
+// "data" (hex) otherwise, and its EMS objects ("ems", as AddEMSObjects of ems.h gives them); messages still missing parts; the positions (from 1) of PDUs the stack
 // refused. EGSMError for a PDU that is not an SMS-DELIVER.
 Json JoinPDUs(const std::vector<std::string>& pdus, bool noSCA);
 
@@ -32,11 +34,14 @@ class TReassembler {
   };
   TResult Add(const TSMSDeliver& deliver);
   // After rsPending: sender, protocol, reference, ports, "parts" and "received"; after rsComplete:
-  // the same with "text" (UTF-8) or "data" (hex) instead of "received".
+  // the same with "text" (UTF-8) or "data" (hex) instead of "received", and "ems" when the parts
+  // carry EMS objects.
   const Json& Result() const { return result_; }
 
  private:
   TSMSProtocolStack stack_;
+  // The parts of each message under way, for its EMS objects.
+  std::map<const TSMSProtocol*, std::vector<std::unique_ptr<TSMSDeliver>>> parts_;
   Json result_;
 };
 
