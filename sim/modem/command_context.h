@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/modem/at_params.h"
 #include "sim/modem/modem_sim.h"
 
 namespace smskit {
@@ -32,6 +33,11 @@ struct TModemSimulator::TCommandContext {
   bool Failed = false;
 
   explicit TCommandContext(TResponse& response) : Response(response) {}
+  // Run plainly or set to `value`, as a command with one optional parameter of one value is.
+  bool ExecOrSetTo(int value) const {
+    int given = -1;
+    return Kind == kExec || (Kind == kSet && simat::ToInt(simat::Trim(Args), given) && given == value);
+  }
   void Info(std::string line) { Response.Lines.push_back(std::move(line)); }
   void Fail(std::string final) {
     Failed = true;

@@ -87,8 +87,8 @@ std::vector<std::string> DescribeQuirks(const TModemDialect& dialect) {
   if (dialect.Gprs == gprsService) out.push_back("GPRS: AT+CGREG and AT+CGATT");
   if (dialect.Pdu && !dialect.ScaInPdu)
     out.push_back("standard clients that expect GSM 07.05's <pdu> (service-centre field first) need another model");
-  if (dialect.EmptyListIsError) out.push_back("standard clients that take +CMS ERROR: 321 as a failure need another model");
-  if (std::string_view(dialect.Storages) != plain.Storages || std::string_view(dialect.DefaultStorage) != plain.DefaultStorage)
+  if (std::string_view(dialect.Storages) != plain.Storages ||
+      std::string_view(dialect.DefaultStorage) != plain.DefaultStorage)
     out.push_back(std::string("storages ") + dialect.Storages + ", " + dialect.DefaultStorage + " by default");
   if (dialect.SmCapacity != plain.SmCapacity || dialect.MeCapacity != plain.MeCapacity)
     out.push_back("SM holds " + std::to_string(dialect.SmCapacity) + " messages, ME " +

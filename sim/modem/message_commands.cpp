@@ -33,7 +33,8 @@ void TModemSimulator::CmdCpms(TCommandContext& ctx) {
   std::vector<std::string> p = SplitParams(ctx.Args);
   if (p.empty() || p.size() > 3) return ctx.Fail("+CMS ERROR: " + std::to_string(kCmsNotAllowed));
   for (const std::string& m : p)
-    if (!IsQuoted(m) || !KnowsStorage(FromTe(Unquote(m)))) return ctx.Fail("+CMS ERROR: " + std::to_string(kCmsNotAllowed));
+    if (!IsQuoted(m) || !KnowsStorage(FromTe(Unquote(m))))
+      return ctx.Fail("+CMS ERROR: " + std::to_string(kCmsNotAllowed));
   for (std::size_t i = 0; i < p.size(); ++i) Mem[i] = FromTe(Unquote(p[i]));
   ctx.Info("+CPMS: " + counts(Mem[0]) + "," + counts(Mem[1]) + "," + counts(Mem[2]));
 }
@@ -169,8 +170,7 @@ void TModemSimulator::CmdCsmp(TCommandContext& ctx) {
 // broadcast types, which the device does not keep).
 void TModemSimulator::CmdCsas(TCommandContext& ctx) {
   if (ctx.Kind == TCommandContext::kTest) return ctx.Info("+CSAS: (0)");
-  int profile = 0;
-  if (ctx.Kind == TCommandContext::kRead || (ctx.Kind == TCommandContext::kSet && !ToInt(Trim(ctx.Args), profile, 0, 0)))
+  if (!ctx.ExecOrSetTo(0))  // the one profile there is
     return ctx.Fail("+CMS ERROR: " + std::to_string(kCmsNotSupported));
   Saved.ServiceCentre = ServiceCentre;
   std::copy(std::begin(Csmp), std::end(Csmp), Saved.Csmp);
@@ -179,8 +179,7 @@ void TModemSimulator::CmdCsas(TCommandContext& ctx) {
 
 void TModemSimulator::CmdCres(TCommandContext& ctx) {
   if (ctx.Kind == TCommandContext::kTest) return ctx.Info("+CRES: (0)");
-  int profile = 0;
-  if (ctx.Kind == TCommandContext::kRead || (ctx.Kind == TCommandContext::kSet && !ToInt(Trim(ctx.Args), profile, 0, 0)))
+  if (!ctx.ExecOrSetTo(0))  // the one profile there is
     return ctx.Fail("+CMS ERROR: " + std::to_string(kCmsNotSupported));
   ServiceCentre = Saved.ServiceCentre;
   std::copy(std::begin(Saved.Csmp), std::end(Saved.Csmp), Csmp);

@@ -85,7 +85,8 @@ bool TModemSimulator::ParsePduBody(const std::string& body, std::string& tpdu, s
   std::vector<std::string> p = SplitParams(BodyArgs);
   if (!p.empty()) ToInt(p[0], length);
   // The command's length counts the TPDU alone, so octets beyond it are a service-centre field.
-  bool scaField = Dialect->ScaInPdu || (Dialect->TakesScaField && length >= 0 && static_cast<int>(octets.size()) > length);
+  bool scaField =
+      Dialect->ScaInPdu || (Dialect->TakesScaField && length >= 0 && static_cast<int>(octets.size()) > length);
   std::size_t pos = 0;
   if (scaField && !DecodeScaField(octets, pos, sca)) return false;
   if (sca.empty()) sca = ServiceCentre;

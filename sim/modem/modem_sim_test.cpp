@@ -308,6 +308,7 @@ TEST(ModemSimulator, AnswersTheCommandsGeneralClientsSend) {
       // Settings saved and restored: the service centre comes back.
       {"TC35", "AT+CSCA=\"+4917\";+CSAS;+CSCA=\"+999\";+CRES;+CSCA?", "+CSCA: \"+4917\",145"},
       {"TC35", "AT+CSCA=\"+999\";+CRES;+CSCA?", "+CSCA: \"+15550001234\",145"},
+      {"TC35", "AT+CSAS=1", nullptr, "+CMS ERROR: 303"},
   };
   for (const auto& c : cases) {
     TModemConfig config;

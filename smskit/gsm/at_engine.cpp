@@ -23,7 +23,8 @@ constexpr int kCmeTextBase = 5000;
 constexpr int kCmsTextBase = 6000;
 
 // Commands whose parameters are passwords (GSM 07.07 §8.3, §7.4, §7.5).
-constexpr std::array<std::string_view, 3> kSecretCommands = {"AT+CPIN=", "AT+CPWD=", "AT+CLCK="};
+// Without the AT prefix, so that a secret command chained after ';' is caught too.
+constexpr std::array<std::string_view, 3> kSecretCommands = {"+CPIN=", "+CPWD=", "+CLCK="};
 constexpr std::string_view kMasked = "****";
 
 // The result-code table after construction, in this order.

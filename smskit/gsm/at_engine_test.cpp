@@ -139,6 +139,9 @@ TEST(Secrets, MaskedInTextAndInChunkedStreams) {
       {"AT+CPWD=\"SC\",\"1111\",\"2222\"\rAT+CLCK=\"SC\",0,\"1111\"\n",
        "AT+CPWD=****\rAT+CLCK=****\n"},
       {"AT+CSCA=\"+1555\"\r", "AT+CSCA=\"+1555\"\r"},
+      // Chained after another command: masked to the line end (a quoted PIN may hold ';').
+      {"AT+CMEE=1;+CPIN=\"1;2\";+CREG?\r", "AT+CMEE=1;+CPIN=****\r"},
+      {"AT;+cpwd=\"SC\",\"1\",\"2\"\r", "AT;+cpwd=****\r"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MaskATSecrets(c.text), c.masked);

@@ -22,6 +22,12 @@ struct TATOptions {
 };
 
 void RunAT(TATOptions& o, std::ostream& out) {
+  // A CR, LF or Ctrl-Z would end the command and put what follows on the line as another one.
+  for (const std::string& command : o.commands)
+    for (unsigned char c : command)
+      if (c < 0x20 || c == 0x7F)
+        throw UsageError("COMMAND: '" + MaskATSecrets(command.substr(0, command.find_first_of("\r\n"))) +
+                         "...' holds a control character; give each command as its own argument");
   TDeviceSession session(o.device, {}, [&](TGSM& gsm) { gsm.SetRecTimeout(o.timeout); });
   TGSM& gsm = session.GSM();
   for (const std::string& command : o.commands) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "sim/modem/modem_sim.h"
 #include "smskit/connect/errors.h"
 #include "testing/test_support.h"
 #include "tools/smskit/commands.h"
@@ -40,6 +44,42 @@ TEST(ATCommandTool, TheLogHoldsNoPIN) {
   EXPECT_NE(log.find("2A 2A 2A 2A"), std::string::npos) << log;  // AT+CPIN=**** went out and came back
   EXPECT_EQ(log.find("39 37 35 33 31"), std::string::npos) << log;
   EXPECT_EQ(log.find("97531"), std::string::npos) << log;
+}
+
+TEST(ATCommandTool, PINFromAFileOrTheEnvironment) {
+  TModemConfig config;
+  config.Pin = "97531";
+  const smskit::test::TScratchDir dir("smskit-at");
+  const std::string right = dir.File("pin"), wrong = dir.File("wrong");
+  { std::ofstream(right) << "97531\r\nsecond line\n"; }
+  { std::ofstream(wrong) << "11111\n"; }
+  struct {
+    std::vector<std::string> args;
+    const char* env;  // SMSKIT_PIN, or nullptr
+    bool ready;
+  } cases[] = {
+      {{"--pin-file", right}, nullptr, true},
+      {{}, "97531", true},
+      {{"--pin-file", right}, "11111", true},  // an option before the environment
+      {{"--pin", "97531"}, "11111", true},
+      {{"--pin-file", wrong}, "97531", false},
+  };
+  for (const auto& c : cases) {
+    TModemSimulator sim(config);  // a SIM that still asks for its PIN
+    if (c.env)
+      ::setenv("SMSKIT_PIN", c.env, 1);
+    else
+      ::unsetenv("SMSKIT_PIN");
+    std::vector<std::string> args = {"--device", sim.GetDevicePath(), "--lock-dir", dir.String()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("AT+CPIN?");
+    const std::string shown = RunAt(args);
+    EXPECT_EQ(shown == "AT+CPIN?\n  +CPIN: READY\n  result 0\n", c.ready) << shown;
+    if (!c.ready) {
+      EXPECT_EQ(shown.find("11111"), std::string::npos) << shown;
+    }
+  }
+  ::unsetenv("SMSKIT_PIN");
 }
 
 TEST(ATCommandTool, DeviceErrorsAndUsage) {

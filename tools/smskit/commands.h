@@ -22,6 +22,11 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The check of a --to option: a destination number must not be empty.
+inline const CLI::Validator kDestinationNumber(
+    [](std::string& value) { return value.empty() ? std::string("the destination number is empty") : std::string(); },
+    "NUMBER");
+
 // The subcommand `name` of `app`, created on first use, so that several files can add their
 // commands to one group ("pdu", "sim", ...).
 inline CLI::App& SubcommandGroup(CLI::App& app, const std::string& name, const std::string& description) {
@@ -31,6 +36,10 @@ inline CLI::App& SubcommandGroup(CLI::App& app, const std::string& name, const s
   group->require_subcommand(1);
   return *group;
 }
+
+// Parses the command line and runs what it selects: --version, help, and every error as
+// "smskit: ..." on standard error with its exit status. Returns the exit status.
+int RunApp(CLI::App& app, int argc, char** argv);
 
 void AddDemoCommand(CLI::App& app);
 void AddPduCommands(CLI::App& app);  // pdu decode|encode, cb decode|encode

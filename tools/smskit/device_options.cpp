@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "sim/modem/modem_sim.h"
+#include "smskit/connect/errors.h"
 #include "smskit/platform/threads.h"
 #include "tools/smskit/commands.h"
 
@@ -19,14 +21,35 @@ namespace smskit::tool {
 void TDeviceOptions::AddOptions(CLI::App& command) {
   std::string models;
   for (const char* name : GSMEquipmentShortName) models += std::string(models.empty() ? "" : ", ") + name;
-  command.add_option("--device", Device, "the modem's serial device");
+  CLI::Option* device = command.add_option("--device", Device, "the modem's serial device (or --sim)");
   command.add_option("--model", Model, "equipment model (" + models + ")")->capture_default_str();
-  command.add_option("--pin", Pin, "the SIM's PIN (with --sim: the simulated SIM asks for it)");
+  CLI::Option* pin = command.add_option(
+      "--pin", Pin,
+      "the SIM's PIN; every user of this machine can read it in the process list: prefer --pin-file or the "
+      "SMSKIT_PIN environment variable (with --sim: the simulated SIM asks for it)");
+  command.add_option("--pin-file", PinFile, "a file whose first line is the SIM's PIN")->excludes(pin);
   command.add_flag("--text-mode", TextMode, "exchange messages in text mode instead of PDU mode");
-  command.add_flag("--sim", Sim, "drive a built-in simulated modem of the model instead of --device");
+  command.add_flag("--sim", Sim, "drive a built-in simulated modem of the model instead of --device")->excludes(device);
   command.add_option("--lock-dir", LockDirectory, "directory of the device lock files")->capture_default_str();
   Log.AddOptions(command);
 }
+
+std::string TDeviceOptions::ThePIN() const {
+  if (!Pin.empty() || PinFile.empty()) {
+    if (!Pin.empty()) return Pin;
+    const char* env = std::getenv("SMSKIT_PIN");
+    return env ? env : "";
+  }
+  std::ifstream file(PinFile);
+  std::string line;
+  if (!file) throw UsageError("--pin-file: cannot read " + PinFile);
+  std::getline(file, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty()) throw UsageError("--pin-file: " + PinFile + " holds no PIN on its first line");
+  return line;
+}
+
+std::string TDeviceOptions::DeviceName() const { return Sim ? "simulated " + Model : Device; }
 
 TDeviceSession::TDeviceSession(TDeviceOptions& o, TGSMUnsolicitedIndications indications,
                                const std::function<void(TGSM&)>& configure) {
@@ -40,12 +63,13 @@ TDeviceSession::TDeviceSession(TDeviceOptions& o, TGSMUnsolicitedIndications ind
   const std::uint8_t format = o.TextMode ? kSMSFormatText : kSMSFormatPDU;
   if (!SupportedSMSFormats(eq).Contains(format))
     throw UsageError(std::string(GSMEquipmentShortName[eq]) + (o.TextMode ? " has no text mode" : " has no PDU mode"));
+  const std::string pin = o.ThePIN();
   std::string device = o.Device;
   std::string lockDirectory = o.LockDirectory;
   if (o.Sim) {
     TModemConfig config;
     config.Model = GSMEquipmentShortName[eq];
-    config.Pin = o.Pin;  // the simulated SIM asks for the PIN given
+    config.Pin = pin;  // the simulated SIM asks for the PIN given
     sim_ = std::make_unique<TModemSimulator>(config);
     device = sim_->GetDevicePath();
     std::string pattern = (std::filesystem::temp_directory_path() / "smskit-sim-XXXXXX").string();
@@ -59,11 +83,18 @@ TDeviceSession::TDeviceSession(TDeviceOptions& o, TGSMUnsolicitedIndications ind
   gsm_.SetCOMDevice(&port_);
   gsm_.SetEquipment(eq);
   gsm_.SetSMSFormat(format);
-  gsm_.SetPIN(o.Pin);
+  gsm_.SetPIN(pin);
   gsm_.SetUnsolicitedIndication(indications);
   gsm_.SetDefaults();
   if (configure) configure(gsm_);
-  gsm_.Open();
+  // The device's errors name it: the library's say what failed, not on which line.
+  try {
+    gsm_.Open();
+  } catch (const EGSMError& e) {
+    throw EGSMError(o.DeviceName() + ": " + e.what());
+  } catch (const EComError& e) {
+    throw EComError(o.DeviceName() + ": " + e.what());
+  }
 }
 
 TDeviceSession::~TDeviceSession() {

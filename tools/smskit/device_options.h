@@ -1,7 +1,7 @@
 // The options every command that drives a GSM modem shares, and the open session they give:
 //
 //   TDeviceOptions device;
-//   device.AddOptions(*command);        // --device/--model/--pin/--text-mode/--sim/--lock-dir/--log/--trace
+//   device.AddOptions(*command);        // --device/--model/--pin(-file)/--text-mode/--sim/--lock-dir/--log/--trace
 //   ...
 //   TDeviceSession session(device);     // after parsing: opens port and TGSM (and the simulator)
 //   session.GSM().SendSMS(sms);
@@ -30,12 +30,18 @@ struct TDeviceOptions {
   std::string Device;
   std::string Model = "TC35";
   std::string Pin;
+  std::string PinFile;  // its first line is the PIN
   bool TextMode = false;
   bool Sim = false;  // a built-in simulated modem of the model instead of --device
   std::string LockDirectory = kSystemLockDirectory;
   TToolLog Log;
 
   void AddOptions(CLI::App& command);
+  // The PIN from --pin, else --pin-file, else the SMSKIT_PIN environment variable, else none.
+  // UsageError for a --pin-file that cannot be read or holds no PIN.
+  std::string ThePIN() const;
+  // How errors name the device: its path, or "simulated MODEL".
+  std::string DeviceName() const;
 };
 
 class TDeviceSession {

@@ -13,6 +13,7 @@
 #include "smskit/gsm/cell_broadcast.h"
 #include "smskit/gsm/sms_commands.h"
 #include "smskit/gsm/tpdu_types.h"
+#include "smskit/platform/sysutils.h"
 #include "smskit/util/unicode.h"
 #include "smskit/xsms/text_submits.h"
 #include "tools/smskit/commands.h"
@@ -28,6 +29,16 @@ namespace {
 const std::vector<std::pair<std::string, int>> kStatusFilters = {
     {"unread", 0}, {"read", 1}, {"unsent", 2}, {"sent", 3}, {"all", 4}};
 const char* const kStatusNames[] = {"unread", "read", "unsent", "sent", "all"};
+
+// A storage index: a whole number, 0 or more, that fits an int.
+const CLI::Validator kStorageIndex(
+    [](std::string& value) {
+      int index = 0;
+      const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+      return digits && TryStrToInt(value, index) ? std::string()
+                                                 : "'" + value + "' is not a storage index (a whole number, 0 or more)";
+    },
+    "INDEX");
 
 // GSM 07.07 §7.2 <stat>.
 const char* RegistrationText(int status) {
@@ -67,6 +78,21 @@ void Print(std::ostream& out, const Json& j) { out << j.dump() << std::endl; }
 
 // --- info
 
+// The +CPMS? answer ("SM",3,20,"SM",3,20,"ME",0,50: memory, used and total for reading,
+// writing and receiving, GSM 07.05 §3.2.2) by role; a device may give fewer roles.
+Json StorageJson(const std::string& answer) {
+  static const char* const roles[] = {"read", "write", "receive"};
+  Json j = Json::object();
+  TParamReader r(answer);
+  for (const char* role : roles) {
+    const std::string memory = TrimQuotes(r.Next());
+    int used = 0, total = 0;
+    if (memory.empty() || !TryStrToInt(r.Next(), used) || !TryStrToInt(r.Next(), total)) break;
+    j[role] = {{"memory", memory}, {"used", used}, {"total", total}};
+  }
+  return j;
+}
+
 void RunInfo(TDeviceOptions& o, bool json, std::ostream& out) {
   TDeviceSession session(o);
   TGSM& gsm = session.GSM();
@@ -77,15 +103,19 @@ void RunInfo(TDeviceOptions& o, bool json, std::ostream& out) {
   j["registration"] = gsm.GetNetworkStatus();
   TStringList storage;
   gsm.SendATCommand("AT+CPMS?", atfResultOK | atfAnswer | atfFilter, &storage);
-  j["storage"] = storage.GetCount() > 0 ? storage[0] : std::string();
+  j["storage"] = StorageJson(storage.GetCount() > 0 ? storage[0] : std::string());
   j["format"] = gsm.GetSMSFormat() == kSMSFormatText ? "text" : "PDU";
   if (json) {
     Print(out, j);
     return;
   }
   for (int i = 1; i <= 4; ++i) out << names[i] << ": " << j[names[i]].get<std::string>() << "\n";
+  std::string storages;
+  for (const auto& [role, m] : j["storage"].items())
+    storages += (storages.empty() ? "" : ", ") + role + " " + m["memory"].get<std::string>() + " " +
+                std::to_string(m["used"].get<int>()) + "/" + std::to_string(m["total"].get<int>());
   out << "registration: " << RegistrationText(j["registration"].get<int>()) << "\n"
-            << "storage: " << j["storage"].get<std::string>() << "\n"
+            << "storage: " << (storages.empty() ? "unknown" : storages) << "\n"
             << "message format: " << j["format"].get<std::string>() << std::endl;
 }
 
@@ -285,7 +315,7 @@ void AddGSMCommands(CLI::App& app, std::ostream& out) {
 
   auto [send, sendOpts] = add("send", "Send a text message (7-bit when the GSM alphabet has every character, else UCS-2)");
   auto s = std::make_shared<TSendOptions>();
-  send->add_option("--to", s->To, "destination number")->required();
+  send->add_option("--to", s->To, "destination number")->required()->check(kDestinationNumber);
   send->add_option("--text", s->Text, "the text (UTF-8); a long one goes as several messages");
   send->add_option("--ems", s->EMS,
                    "instead of --text: a JSON file of text and EMS objects, the fields of smskit ems encode "
@@ -304,12 +334,12 @@ void AddGSMCommands(CLI::App& app, std::ostream& out) {
 
   auto [read, readOpts] = add("read", "Read one message from the modem's storage");
   auto readIndex = std::make_shared<int>(0);
-  read->add_option("INDEX", *readIndex, "storage index")->required()->check(CLI::NonNegativeNumber);
+  read->add_option("INDEX", *readIndex, "storage index")->required()->check(kStorageIndex);
   read->callback([o = readOpts, readIndex, &out] { RunRead(o->Device, *readIndex, o->Json, out); });
 
   auto [del, delOpts] = add("delete", "Delete one message from the modem's storage");
   auto delIndex = std::make_shared<int>(0);
-  del->add_option("INDEX", *delIndex, "storage index")->required()->check(CLI::NonNegativeNumber);
+  del->add_option("INDEX", *delIndex, "storage index")->required()->check(kStorageIndex);
   del->callback([o = delOpts, delIndex, &out] { RunDelete(o->Device, *delIndex, o->Json, out); });
 
   auto [watch, watchOpts] =

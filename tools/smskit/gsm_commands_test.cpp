@@ -114,6 +114,8 @@ TEST_F(GSMToolOnSimulator, InfoAndUsage) {
   EXPECT_EQ(info["manufacturer"], "SIEMENS");
   EXPECT_EQ(info["model"], "TC35");
   EXPECT_EQ(info["registration"], 1);
+  EXPECT_EQ(info["storage"]["read"], nlohmann::json::parse(R"({"memory":"SM","used":0,"total":20})"));
+  EXPECT_EQ(info["storage"]["receive"]["memory"], "SM");
   EXPECT_THROW(RunTool({"list"}), UsageError);  // neither --device nor --sim
   EXPECT_THROW(RunTool(On({"list", "--model", "WaveCom"}, true)), UsageError);
   EXPECT_THROW(RunTool(On({"send", "--to", "+1", "--text", "x", "--validity", "soon"})), UsageError);

@@ -1,9 +1,5 @@
 #include <CLI/CLI.hpp>
 
-#include <exception>
-#include <iostream>
-
-#include "smskit/platform/exceptions.h"
 #include "tools/smskit/commands.h"
 
 int main(int argc, char** argv) {
@@ -18,17 +14,5 @@ int main(int argc, char** argv) {
   smskit::tool::AddATCommand(app);
   smskit::tool::AddGSMCommands(app);
   smskit::tool::AddUCPCommands(app);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    int code = app.exit(e);
-    return code == 0 ? 0 : smskit::tool::kExitUsage;
-  } catch (const smskit::tool::UsageError& e) {
-    std::cerr << "smskit: " << e.what() << "\n";
-    return smskit::tool::kExitUsage;
-  } catch (const std::exception& e) {
-    std::cerr << "smskit: " << e.what() << "\n";
-    return smskit::tool::kExitFailure;
-  }
-  return 0;
+  return smskit::tool::RunApp(app, argc, argv);
 }

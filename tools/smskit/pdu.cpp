@@ -1,6 +1,5 @@
 // smskit pdu decode|encode and smskit cb decode|encode.
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,15 +30,6 @@ void Print(const Json& j, bool json) {
     std::cout << j.dump() << "\n";
   else
     PrintReadable(j);
-}
-
-Json ReadJsonInput() {
-  std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-  try {
-    return Json::parse(input);
-  } catch (const Json::parse_error& e) {
-    GSMError(std::string("the input is not JSON: ") + e.what());
-  }
 }
 
 // A user who asks for one PDU never wants a shortened one: the codec would cut the user data.
@@ -76,8 +66,8 @@ void AddPduCommands(CLI::App& app) {
       ->check(CLI::IsMember({"in", "out"}));
   decode->add_flag("--no-sca", d->noSCA, "the PDU has no service centre field");
   decode->callback([d] {
-    std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(d->noSCA ? &NoSCALink() : nullptr, d->hex, d->direction == "in" ? sdFromNetwork : sdToNetwork);
-    if (!sms) GSMError("not a PDU of a known type (empty, too short, or message type 3)");
+    std::unique_ptr<TSMS2> sms = DecodeStrictly(d->noSCA ? &NoSCALink() : nullptr, d->hex,
+                                                d->direction == "in" ? sdFromNetwork : sdToNetwork);
     Print(SMSToJson(*sms), d->json);
   });
 
@@ -88,12 +78,12 @@ void AddPduCommands(CLI::App& app) {
   auto e = std::make_shared<EncodeOptions>();
   CLI::App* encode = pdu.add_subcommand(
       "encode", "Build a PDU from a JSON object on standard input, or an SMS-SUBMIT from --to and --text");
-  auto* to = encode->add_option("--to", e->to, "destination number of an SMS-SUBMIT");
+  auto* to = encode->add_option("--to", e->to, "destination number of an SMS-SUBMIT")->check(kDestinationNumber);
   encode->add_option("--text", e->text, "its text (7-bit when the GSM alphabet has it, else UCS-2)")->needs(to);
   to->needs(encode->get_option("--text"));
   encode->add_flag("--no-sca", e->noSCA, "write no service centre field");
-  encode->callback([e] {
-    std::unique_ptr<TSMS2> sms = e->to.empty() ? FromJson(ReadJsonInput()) : SubmitForText(e->to, e->text);
+  encode->callback([e, to] {
+    std::unique_ptr<TSMS2> sms = to->count() == 0 ? FromJson(ReadJsonInput(std::cin)) : SubmitForText(e->to, e->text);
     if (e->noSCA) sms->GSM = &NoSCALink();
     std::cout << PDUWithSCA(*sms, !e->noSCA) << "\n";
   });
@@ -113,7 +103,7 @@ void AddPduCommands(CLI::App& app) {
     Print(CellBroadcastToJson(page), c->json);
   });
   CLI::App* cbEncode = cb.add_subcommand("encode", "Build a page from a JSON object on standard input");
-  cbEncode->callback([] { std::cout << CellBroadcastFromJson(ReadJsonInput()).GetPDU() << "\n"; });
+  cbEncode->callback([] { std::cout << CellBroadcastFromJson(ReadJsonInput(std::cin)).GetPDU() << "\n"; });
 }
 
 }  // namespace smskit::tool

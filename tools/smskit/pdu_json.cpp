@@ -1,9 +1,12 @@
 #include "tools/smskit/pdu_json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string_view>
+#include <iterator>
 #include <typeinfo>
+#include <vector>
 
 #include "smskit/connect/helpers.h"
 #include "smskit/gsm/gsm_error.h"
@@ -86,6 +89,38 @@ struct TToJson : TFieldVisitor {
   }
 };
 
+// GSM 03.40 §9.2.3.11: time zones reach 14 hours either way; the octet can say up to 19.75.
+constexpr int kMaxZone = 56;
+
+// The names of the fields, for refusing the ones a class does not have.
+struct TFieldNames : TFieldVisitor {
+  std::vector<std::string> names;
+  void Octet(const char* n, std::uint8_t&) override { names.push_back(n); }
+  void Zone(const char* n, std::int8_t&) override { names.push_back(n); }
+  void Text(const char* n, std::string&) override { names.push_back(n); }
+  void Stamp(const char* n, TDateTime&) override { names.push_back(n); }
+  void Validity(const char* n, TDateTime&, bool) override { names.push_back(n); }
+};
+
+// Decoded time zones beyond what a real zone can be.
+struct TZoneCheck : TFieldVisitor {
+  void Octet(const char*, std::uint8_t&) override {}
+  void Zone(const char* n, std::int8_t& v) override {
+    if (v < -kMaxZone || v > kMaxZone)
+      GSMError(Format("the time zone %s of %d quarter hours is beyond 14 hours", n, static_cast<int>(v)));
+  }
+  void Text(const char*, std::string&) override {}
+  void Stamp(const char*, TDateTime&) override {}
+  void Validity(const char*, TDateTime&, bool) override {}
+};
+
+// Refuses a field of the JSON object that is not one of `known`.
+void CheckFieldNames(const Json& j, const std::vector<std::string>& known, const std::string& className) {
+  for (const auto& [key, value] : j.items())
+    if (std::find(known.begin(), known.end(), key) == known.end())
+      GSMError(Format("unknown field \"%s\" for %s", key.c_str(), className.c_str()));
+}
+
 [[noreturn]] void FieldError(const char* name, const char* want) {
   GSMError(Format("field \"%s\" must be %s", name, want));
 }
@@ -106,8 +141,8 @@ struct TFromJson : TFieldVisitor {
   }
   void Zone(const char* n, std::int8_t& v) override {
     if (const Json* f = Find(n)) {
-      if (!f->is_number_integer() || f->get<long long>() < -79 || f->get<long long>() > 79)
-        FieldError(n, "a number of quarter hours from -79 to 79");
+      if (!f->is_number_integer() || f->get<long long>() < -kMaxZone || f->get<long long>() > kMaxZone)
+        FieldError(n, "a number of quarter hours from -56 to 56");
       v = static_cast<std::int8_t>(f->get<int>());
     }
   }
@@ -242,6 +277,10 @@ std::unique_ptr<TSMS2> SMSFromJson(const Json& j) {
   for (const auto& entry : kClasses) {
     if (name != entry.name) continue;
     std::unique_ptr<TSMS2> sms = entry.create();
+    TFieldNames names;
+    VisitFields(*sms, names);
+    names.names.insert(names.names.end(), {"class", "UD", "UDH", "text"});
+    CheckFieldNames(j, names.names, name);
     TFromJson in(j);
     VisitFields(*sms, in);
     sms->UD = ReadUserData(j, sms->DCS, sms->HasUDH());
@@ -268,6 +307,10 @@ TCellBroadcast CellBroadcastFromJson(const Json& j) {
   if (!j.is_object()) GSMError("a JSON object is expected");
   if (auto it = j.find("class"); it != j.end() && *it != "TCellBroadcast")
     GSMError("a cell broadcast page has the class \"TCellBroadcast\"");
+  CheckFieldNames(j,
+                  {"class", "GeographicalScope", "MessageCode", "UpdateNumber", "MessageIdentifier", "DCS",
+                   "PageNumber", "PageCount", "UD", "text"},
+                  "TCellBroadcast");
   TCellBroadcast page;
   auto number = [&](const char* name, int max, auto set) {
     auto it = j.find(name);
@@ -285,6 +328,55 @@ TCellBroadcast CellBroadcastFromJson(const Json& j) {
   number("PageCount", 15, [&](int v) { page.SetPageCount(v); });
   page.UD = ReadUserData(j, page.DCS, false);
   return page;
+}
+
+Json ReadJsonInput(std::istream& in) {
+  const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {
+    return Json::parse(input);
+  } catch (const Json::parse_error& e) {
+    // "[json.exception.parse_error.101] parse error at line 2, column 1: ..." without the prefix.
+    std::string what = e.what();
+    if (const std::size_t at = what.find("at line "); at != std::string::npos) what.erase(0, at + 3);
+    GSMError("the input is not JSON: " + what);
+  }
+}
+
+std::unique_ptr<TSMS2> DecodeStrictly(const TGSMLink* link, std::string_view hex, TSMSDirection direction) {
+  if (hex.size() % 2 != 0)
+    GSMError(Format("the PDU has an odd number of hexadecimal digits (%d): two make an octet",
+                    static_cast<int>(hex.size())));
+  std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(link, hex, direction);
+  if (!sms) GSMError("not a PDU of a known type (empty, too short, or message type 3)");
+  // The fewest octets that decode: a shorter PDU fails to decode, a longer one decodes the same.
+  const auto decodes = [&](std::size_t octets) {
+    try {
+      return TSMS2::CreateSMS(link, hex.substr(0, 2 * octets), direction) != nullptr;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  std::size_t low = 0, high = hex.size() / 2;  // decodes(high), and low does not
+  while (high - low > 1) {
+    const std::size_t middle = low + (high - low) / 2;
+    (decodes(middle) ? high : low) = middle;
+  }
+  const std::size_t trailing = hex.size() / 2 - high;
+  // A status report may carry optional fields after TP-ST that the codec does not read
+  // (GSM 03.40 §9.2.2.3: TP-PI, TP-PID, TP-DCS, TP-UDL and up to 140 octets of TP-UD).
+  const std::size_t allowed = dynamic_cast<const TSMSStatusReport*>(sms.get()) ? 4 + kMaxUDOctets : 0;
+  if (trailing > allowed)
+    GSMError(Format("the PDU goes on for %d octets after the end of its %s", static_cast<int>(trailing),
+                    ClassName(*sms).c_str()));
+  if (sms->HasUDH() && !Is7Bit(sms->DCS) && !sms->UD.empty()) {
+    const std::size_t header = 1 + static_cast<unsigned char>(sms->UD[0]);
+    if (header > sms->UD.size())
+      GSMError(Format("the user-data header of %d octets is longer than the user data (%d octets)",
+                      static_cast<int>(header), static_cast<int>(sms->UD.size())));
+  }
+  TZoneCheck zones;
+  VisitFields(*sms, zones);
+  return sms;
 }
 
 const TGSMLink& NoSCALink() {

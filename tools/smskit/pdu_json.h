@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <istream>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,14 @@ bool UserDataText(std::string_view ud, std::uint8_t dcs, std::string& utf8);
 std::string TextToUserData(std::string_view utf8, std::uint8_t dcs);
 // Whether the codec carries the whole user data in one PDU (it cuts what does not fit).
 bool CarriesAllUserData(const TSMS2& sms);
+
+// The JSON text of `in`, whole; EGSMError "the input is not JSON: line L, column C: ..." else.
+Json ReadJsonInput(std::istream& in);
+
+// Decodes a PDU's hexadecimal text as the codec does, and refuses
+// what the codec would take leniently: an odd number of digits, octets after the TPDU, an 8-bit or
+// UCS-2 header longer than the user data, a time zone beyond 14 hours. Raises EGSMError.
+std::unique_ptr<TSMS2> DecodeStrictly(const TGSMLink* link, std::string_view hex, TSMSDirection direction);
 
 // A device link that tells the codec a PDU has no service centre field, as some devices hand them
 // over.

@@ -25,7 +25,10 @@ Json Describe(const TSMSProtocol& p, const std::string& from) {
   m["from"] = from;
   m["protocol"] = p.ClassName();
   m["reference"] = p.GetReference();
-  if (const auto* p2 = dynamic_cast<const TSMSProtocol2*>(&p)) {
+  // Ports only where the message names them: a concatenated text without a port element reads
+  // as ports 0 and 0.
+  if (const auto* p2 = dynamic_cast<const TSMSProtocol2*>(&p);
+      p2 && (p2->GetDestinationAddress() != 0 || p2->GetSourceAddress() != 0)) {
     m["destination_port"] = p2->GetDestinationAddress();
     m["source_port"] = p2->GetSourceAddress();
   }
@@ -111,7 +114,12 @@ Json JoinPDUs(const std::vector<std::string>& pdus, bool noSCA) {
   int position = 0;
   for (const std::string& hex : pdus) {
     ++position;
-    std::unique_ptr<TSMS2> sms = TSMS2::CreateSMS(noSCA ? &NoSCALink() : nullptr, hex, sdFromNetwork);
+    std::unique_ptr<TSMS2> sms;
+    try {
+      sms = DecodeStrictly(noSCA ? &NoSCALink() : nullptr, hex, sdFromNetwork);
+    } catch (const EGSMError& e) {
+      GSMError("PDU " + std::to_string(position) + ": " + e.what());
+    }
     const auto* deliver = dynamic_cast<const TSMSDeliver*>(sms.get());
     if (!deliver) GSMError("PDU " + std::to_string(position) + " is not an SMS-DELIVER");
     TSMSProtocol* p = nullptr;
@@ -154,7 +162,7 @@ void AddPduSplitCommands(CLI::App& app) {
   auto s = std::make_shared<SplitOptions>();
   CLI::App* split = pdu.add_subcommand(
       "split", "The SMS-SUBMIT PDUs of a text of any length: concatenated messages when it is long");
-  split->add_option("--to", s->to, "destination number")->required();
+  split->add_option("--to", s->to, "destination number")->required()->check(kDestinationNumber);
   split->add_option("--text", s->text, "the text, UTF-8 (7-bit when the GSM alphabet has it, else UCS-2)")
       ->required();
   split->add_option("--reference", s->reference, "concatenation reference (0-65535; default: a fresh one)")
@@ -183,8 +191,16 @@ void AddPduSplitCommands(CLI::App& app) {
   join->add_flag("--no-sca", o->noSCA, "the PDUs have no service centre field");
   join->callback([o] {
     const Json j = JoinPDUs(o->pdus, o->noSCA);
+    // What was joined is shown; PDUs that are no part of a message make the command fail.
+    const auto refusal = [&j] {
+      if (j["refused"].empty()) return;
+      std::string which;
+      for (const auto& r : j["refused"]) which += (which.empty() ? "" : ", ") + std::to_string(r.get<int>());
+      GSMError("refused PDU " + which + ": no part of a message that a header (UDH, //SCK, //SEO) numbers");
+    };
     if (o->json) {
-      std::cout << j.dump() << "\n";
+      std::cout << j.dump() << std::endl;
+      refusal();
       return;
     }
     auto head = [](const Json& m) {
@@ -203,6 +219,8 @@ void AddPduSplitCommands(CLI::App& app) {
     for (const auto& m : j["pending"])
       std::cout << "incomplete: " << head(m) << ", " << m["received"].get<int>() << " received\n";
     for (const auto& r : j["refused"]) std::cout << "refused: PDU " << r.get<int>() << "\n";
+    std::cout.flush();
+    refusal();
   });
 }
 

@@ -1,8 +1,7 @@
 // smskit sim ...: the simulators of the devices and peers the library talks to.
 #include "tools/smskit/sim.h"
 
-#include <cctype>
-
+#include "smskit/gsm/at_engine.h"
 #include "tools/smskit/commands.h"
 
 namespace smskit::tool {
@@ -24,26 +23,7 @@ int TStopSignals::Wait() {
 }
 
 std::string ShowLogEntry(const std::string& entry) {
-  std::string text = entry;
-  // Mask every parameter of +CPIN= up to the end of that command.
-  std::string upper = text;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (std::size_t at = upper.find("+CPIN="); at != std::string::npos; at = upper.find("+CPIN=", at + 1)) {
-    std::size_t begin = at + 6, end = begin;
-    bool quoted = false;
-    while (end < text.size() && (quoted || text[end] != ';')) {
-      if (text[end] == '"') quoted = !quoted;
-      ++end;
-    }
-    std::string masked = "****";
-    quoted = false;
-    for (std::size_t i = begin; i < end; ++i) {
-      if (text[i] == '"') quoted = !quoted;
-      if (text[i] == ',' && !quoted) masked += ",****";
-    }
-    text.replace(begin, end - begin, masked);
-    upper.replace(begin, end - begin, masked);
-  }
+  const std::string text = MaskATSecrets(entry);
   std::string shown;
   for (unsigned char c : text) {
     if (c == 0x1A) {

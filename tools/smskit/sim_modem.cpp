@@ -71,6 +71,17 @@ std::string ModelsHelp() {
     if (quirks.empty()) text += "      nothing: a plain device\n";
     for (const std::string& q : quirks) text += "      - " + q + "\n";
   }
+  // Names the models of the rows that `keep` picks.
+  auto names = [](bool (*keep)(const TModemDialect&)) {
+    std::string list;
+    for (const TModemDialect& d : ModemDialects())
+      if (keep(d)) list += std::string(list.empty() ? "" : ", ") + d.Name;
+    return list;
+  };
+  text += "Standard clients such as gammu send, list, read and delete with every model but " +
+          names([](const TModemDialect& d) { return d.Pdu && !d.ScaInPdu; }) +
+          ";\ngammu's networkinfo also needs AT+CREG and AT+CGREG: " +
+          names([](const TModemDialect& d) { return d.Creg && d.Gprs != gprsNone; }) + ".\n";
   return text;
 }
 

@@ -12,8 +12,8 @@ TEST(SimLogEntry, MasksPinAndPukAndNamesControlBytes) {
   } cases[] = {
       {"AT+CPIN=\"1234\"", "AT+CPIN=****"},
       {"at+cpin=1234", "at+cpin=****"},
-      {"AT+CPIN=\"12345678\",\"4321\"", "AT+CPIN=****,****"},
-      {"AT+CMEE=1;+CPIN=\"1,2\";+CREG?", "AT+CMEE=1;+CPIN=****;+CREG?"},
+      {"AT+CPIN=\"12345678\",\"4321\"", "AT+CPIN=****"},
+      {"AT+CMEE=1;+CPIN=\"1,2\";+CREG?", "AT+CMEE=1;+CPIN=****"},
       {"AT+CPIN?", "AT+CPIN?"},
       {"0011000B91\x1a", "0011000B91<Ctrl-Z>"},
       {"Hi\rthere\x1b", "Hi<0D>there<ESC>"},

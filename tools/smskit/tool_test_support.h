@@ -34,10 +34,10 @@ inline void ParseArgs(CLI::App& app, std::vector<std::string> args) {
 
 struct TToolRun {
   int status = -1;  // the exit status, or -1 when the tool did not exit normally
-  std::string out;  // standard output (and standard error with WithErrors)
+  std::string out;  // standard output (and standard error with WithErrors; only that with OnlyErrors)
 };
 
-enum TToolOutput { OnlyOutput, WithErrors };
+enum TToolOutput { OnlyOutput, WithErrors, OnlyErrors };
 
 // `args` is shell text after the tool's path; it may go on into a pipeline. The tool is the one
 // this build made.
@@ -53,7 +53,8 @@ inline std::string ShellQuoted(const std::string& text) {
 // With `input`, that is the tool's standard input.
 inline TToolRun RunTool(const std::string& args, TToolOutput output = OnlyOutput, const std::string& input = {}) {
   const std::string feed = input.empty() ? std::string() : "printf '%s' " + ShellQuoted(input) + " | ";
-  const std::string cmd = feed + ToolPath() + " " + args + (output == WithErrors ? " 2>&1" : " 2>/dev/null");
+  const char* const redirect[] = {" 2>/dev/null", " 2>&1", " 2>&1 >/dev/null"};
+  const std::string cmd = feed + ToolPath() + " " + args + redirect[output];
   TToolRun r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
