@@ -158,7 +158,7 @@ TEST(GSMToolProcess, WatchPrintsEveryEventUntilInterrupted) {
 }
 
 // The parts of a long message, as the network delivers them to the modem (no service centre field).
-std::vector<std::string> DeliveredParts(const std::string& from, const std::string& utf8, int reference) {
+std::vector<std::string> DeliveredPartsWithoutSCA(const std::string& from, const std::string& utf8, int reference) {
   static const smskit::test::TFakeGSMLink noSCA(false);
   return test::DeliveredParts(from, utf8, reference, &noSCA);
 }
@@ -170,7 +170,7 @@ TEST(GSMToolProcess, WatchJoinsThePartsOfALongMessage) {
   ASSERT_TRUE(WaitForIndicationSettings(sim));
   std::string text;
   for (int i = 0; text.size() < 400; ++i) text += "part of a long text " + std::to_string(i) + ". ";
-  const std::vector<std::string> parts = DeliveredParts("+4917", text, 0x42);
+  const std::vector<std::string> parts = DeliveredPartsWithoutSCA("+4917", text, 0x42);
   ASSERT_EQ(parts.size(), 3u);
   for (int i : {2, 0, 1}) sim.ReceiveMessage(parts[i]);  // out of order, as networks deliver them
   auto first = nlohmann::json::parse(watch.LineWith("\"part\""));
