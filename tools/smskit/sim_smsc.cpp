@@ -32,7 +32,7 @@ const char* const kCommandsHelp =
     "deliver FROM TO TEXT, keepalive, flood N FROM TO, drop, outcome delivered|buffered|failed [REASON], "
     "nak CODE, silence, slow MS, badsum, wrongtrn, cut";
 
-std::string Rest(std::istringstream& in) {
+std::string RestOfLine(std::istringstream& in) {
   std::string rest;
   std::getline(in, rest);
   return Trim(rest);
@@ -57,7 +57,7 @@ bool ApplySMSCCommand(TSMSCSimulator& centre, const std::string& line, std::stri
     std::string from, to;
     in >> from >> to;
     if (to.empty()) return error = "deliver FROM TO TEXT", false;
-    centre.Deliver(from, to, Rest(in));
+    centre.Deliver(from, to, RestOfLine(in));
   } else if (verb == "keepalive") {
     centre.SendKeepAlive();
   } else if (verb == "flood") {

@@ -123,23 +123,6 @@ const char* StatusText(int dst) {
   }
 }
 
-// "90s", "30m", "2h", "1d" (a plain number counts minutes) as a day count.
-TDateTime ParseDuration(const std::string& text) {
-  std::size_t digits = 0;
-  while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
-  int value = 0;
-  if (digits == 0 || !TryStrToInt(text.substr(0, digits), value) || value <= 0)
-    throw UsageError("--validity takes a duration such as 90s, 30m, 12h or 2d");
-  const std::string unit = text.substr(digits);
-  const struct {
-    const char* unit;
-    double perDay;
-  } units[] = {{"s", 86400}, {"m", 1440}, {"", 1440}, {"h", 24}, {"d", 1}};
-  for (const auto& u : units)
-    if (unit == u.unit) return value / u.perDay;
-  throw UsageError("--validity takes a duration such as 90s, 30m, 12h or 2d");
-}
-
 void PrintNotification(std::ostream& out, const TRetrieveDeliveryNotificationItem& n) {
   out << "notification: " << StatusText(n.Dst) << " to " << n.AdC << " (" << GetReasonString(n.Rsn) << ") at "
       << ShowTime(n.DSCTS) << std::endl;
