@@ -10,12 +10,12 @@
 namespace smskit::tool {
 
 struct TCommandInput::TState {
-  TApplyCommand Apply;
   int Fd;
+  TApplyCommand Apply;
   int Wake[2] = {-1, -1};
   std::thread Reader;
 
-  TState(TApplyCommand apply, int fd) : Apply(std::move(apply)), Fd(fd) {}
+  TState(int fd, TApplyCommand apply) : Fd(fd), Apply(std::move(apply)) {}
 
   void Run() {
     std::string pending;
@@ -39,7 +39,7 @@ struct TCommandInput::TState {
   }
 };
 
-TCommandInput::TCommandInput(TApplyCommand apply, int fd) : state_(std::make_unique<TState>(std::move(apply), fd)) {
+TCommandInput::TCommandInput(int fd, TApplyCommand apply) : state_(std::make_unique<TState>(fd, std::move(apply))) {
   if (::pipe(state_->Wake) != 0) throw std::runtime_error("cannot create a pipe");
   state_->Reader = std::thread([s = state_.get()] { s->Run(); });
 }

@@ -1,5 +1,5 @@
-// Commands for a running simulator, one a line on a descriptor (`smskit sim ... --commands` reads
-// them from standard input), so that the network side can act while a client is connected.
+// Command lines for a running simulator, read from a descriptor (standard input) on a thread of
+// its own, so that the network side can act while a client holds the simulated device or peer.
 #pragma once
 
 #include <functional>
@@ -11,12 +11,12 @@ namespace smskit::tool {
 // Carries out one command line; false with `error` set for a line it does not understand.
 using TApplyCommand = std::function<bool(const std::string& line, std::string& error)>;
 
-// Reads command lines from `fd` on a thread of its own until the end of the input or destruction,
-// and carries each out; refusals go to standard error. Create it after the simulator, destroy it
+// Reads lines from `fd` until the end of the input or destruction and hands each to `apply`;
+// refusals go to standard error as "smskit: <error>". Create it after the simulator, destroy it
 // before.
 class TCommandInput {
  public:
-  TCommandInput(TApplyCommand apply, int fd);
+  TCommandInput(int fd, TApplyCommand apply);
   ~TCommandInput();
   TCommandInput(const TCommandInput&) = delete;
   TCommandInput& operator=(const TCommandInput&) = delete;

@@ -57,5 +57,7 @@ void AddATCommand(CLI::App& app, std::ostream& out = std::cout);
 void AddGSMCommands(CLI::App& app, std::ostream& out = std::cout);
 // ucp submit|listen|test: an SMS centre over EMI/UCP; output to `out`.
 void AddUCPCommands(CLI::App& app, std::ostream& out = std::cout);
+// bmg ...: a session with a BMG message gateway (or the simulated one); output to `out`.
+void AddBMGCommands(CLI::App& app, std::ostream& out = std::cout);
 
 }  // namespace smskit::tool

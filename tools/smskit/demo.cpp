@@ -30,6 +30,8 @@
 
 namespace smskit::tool {
 
+void GatewayDemo();  // demo_bmg.cpp
+
 namespace {
 
 // The user-data header of a part, as hex.
@@ -262,9 +264,10 @@ void CentreDemo() {
 void AddDemoCommand(CLI::App& app) {
   auto* demo = app.add_subcommand("demo", "Show the library at work on a few messages");
   demo->callback([] {
-    std::cout << "smskit demo: the PDU codec, a long message through a GSM modem, then an SMS centre\n";
+    std::cout << "smskit demo: the PDU codec, a long message through a GSM modem, a gateway session, then an SMS centre\n";
     CodecDemo();
     RoadDemo();
+    GatewayDemo();
     CentreDemo();
   });
 }

@@ -47,6 +47,7 @@ void AddSimCommands(CLI::App& app) {
   CLI::App& sim = SubcommandGroup(app, "sim", "Simulated devices and peers for trying the library and other software");
   AddSimModemCommand(sim);
   AddSimSMSCCommand(sim);
+  AddSimBMGCommand(sim);
 }
 
 }  // namespace smskit::tool

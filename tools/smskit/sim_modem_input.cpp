@@ -1,16 +1,14 @@
 #include "tools/smskit/sim_modem_input.h"
 
 #include <algorithm>
-#include <iostream>
 #include <sstream>
-#include <stdexcept>
-#include <thread>
 
 #include "sim/modem/modem_sim.h"
 #include "smskit/gsm/sms_text.h"
 #include "smskit/gsm/tpdu.h"
 #include "smskit/util/unicode.h"
 #include "smskit/platform/sysutils.h"
+#include "tools/smskit/command_input.h"
 
 namespace smskit::tool {
 namespace {
@@ -86,7 +84,14 @@ bool ApplyModemCommand(TModemSimulator& modem, const std::string& line, std::str
   return true;
 }
 
-TModemCommandInput::TModemCommandInput(TModemSimulator& modem, int fd)
-    : input_([&modem](const std::string& line, std::string& error) { return ApplyModemCommand(modem, line, error); }, fd) {}
+struct TModemCommandInput::TState {
+  TCommandInput Input;
+  TState(TModemSimulator& modem, int fd)
+      : Input(fd, [&modem](const std::string& line, std::string& error) { return ApplyModemCommand(modem, line, error); }) {}
+};
+
+TModemCommandInput::TModemCommandInput(TModemSimulator& modem, int fd) : state_(std::make_unique<TState>(modem, fd)) {}
+
+TModemCommandInput::~TModemCommandInput() = default;
 
 }  // namespace smskit::tool

@@ -6,9 +6,8 @@
 //   emit LINE...            the device sends LINE as it sends unsolicited lines
 #pragma once
 
+#include <memory>
 #include <string>
-
-#include "tools/smskit/command_input.h"
 
 namespace smskit {
 class TModemSimulator;
@@ -19,16 +18,19 @@ namespace smskit::tool {
 // Carries out one command line; false with `error` set for a line it does not understand.
 bool ApplyModemCommand(TModemSimulator& modem, const std::string& line, std::string& error);
 
-// The modem's commands read from `fd` (see TCommandInput). Create it after the simulator, destroy
-// it before.
+// Reads command lines from `fd` on a thread of its own until the end of the input or destruction,
+// and carries each out; refusals go to standard error. Create it after the simulator, destroy it
+// before.
 class TModemCommandInput {
  public:
   TModemCommandInput(TModemSimulator& modem, int fd);
+  ~TModemCommandInput();
   TModemCommandInput(const TModemCommandInput&) = delete;
   TModemCommandInput& operator=(const TModemCommandInput&) = delete;
 
  private:
-  TCommandInput input_;
+  struct TState;
+  std::unique_ptr<TState> state_;
 };
 
 }  // namespace smskit::tool

@@ -124,13 +124,11 @@ void RunSMSC(const TSMSCOptions& o) {
             << " ms; a message to its own sender comes back. Ctrl-C stops." << std::endl;
   std::unique_ptr<TCommandInput> input;  // goes before the centre
   if (o.Commands) {
-    input = std::make_unique<TCommandInput>(
-        [&centre](const std::string& line, std::string& error) {
-          if (!ApplySMSCCommand(centre, line, error)) return false;
-          if (!Trim(line).empty()) std::cout << "done: " << line << std::endl;
-          return true;
-        },
-        0);
+    input = std::make_unique<TCommandInput>(0, [&centre](const std::string& line, std::string& error) {
+      if (!ApplySMSCCommand(centre, line, error)) return false;
+      if (!Trim(line).empty()) std::cout << "done: " << line << std::endl;
+      return true;
+    });
     std::cout << "Commands on standard input: " << kCommandsHelp << "." << std::endl;
   }
   const int signal = stop.Wait();

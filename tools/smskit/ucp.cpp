@@ -30,7 +30,7 @@ namespace smskit::tool {
 
 namespace {
 
-constexpr const char* kPasswordVariable = "SMSKIT_UCP_PASSWORD";
+constexpr const char* kUCPPasswordVariable = "SMSKIT_UCP_PASSWORD";
 
 struct TUCPOptions {
   std::string Host = "127.0.0.1";
@@ -50,7 +50,7 @@ struct TUCPOptions {
     cmd.add_option("--user", User, "Log in with this address (none: no log-in, a keep-alive instead)");
     cmd.add_option("--password-file", PasswordFile,
                    std::string("File whose first line is the password (else the environment variable ") +
-                       kPasswordVariable + ")")
+                       kUCPPasswordVariable + ")")
         ->type_name("FILE");
     cmd.add_option("--timeout", Timeout, "Seconds a request waits for the centre's answer")
         ->check(CLI::Range(1, 3600))
@@ -59,7 +59,7 @@ struct TUCPOptions {
   }
 };
 
-std::string Password(const TUCPOptions& o) {
+std::string UCPPassword(const TUCPOptions& o) {
   if (!o.PasswordFile.empty()) {
     std::ifstream in(o.PasswordFile);
     if (!in) throw UsageError("cannot read the password file " + o.PasswordFile);
@@ -68,7 +68,7 @@ std::string Password(const TUCPOptions& o) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
   }
-  const char* env = std::getenv(kPasswordVariable);
+  const char* env = std::getenv(kUCPPasswordVariable);
   return env ? env : "";
 }
 
@@ -96,7 +96,7 @@ class TUCPSession {
     Client.SetComDevice(Transport.get());
     Client.SetRecTimeout(o.Timeout * 1000);
     Client.GetParams().SetValue("USER", o.User);
-    Client.GetParams().SetValue("PASSWORD", Password(o));
+    Client.GetParams().SetValue("PASSWORD", UCPPassword(o));
     Client.GetParams().SetValue("SMT_INT_PREFIX", "00");
     if (o.User.empty()) Client.GetParams().SetValue("SMT_KEEPALIVE_CMD", "31");
     Client.Open();

@@ -19,33 +19,33 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr const char* kUser = "0612345";
-constexpr const char* kPassword = "pa55-word";
+constexpr const char* kCentreUser = "0612345";
+constexpr const char* kCentrePassword = "pa55-word";
 
-TSMSCConfig CentreConfig() {
+TSMSCConfig UCPCentreConfig() {
   TSMSCConfig c;
-  c.User = kUser;
-  c.Password = kPassword;
+  c.User = kCentreUser;
+  c.Password = kCentrePassword;
   return c;
 }
 
 // The password for the tool's children, through the environment, for the life of the object.
-struct TPasswordVariable {
-  explicit TPasswordVariable(const std::string& value) { ::setenv("SMSKIT_UCP_PASSWORD", value.c_str(), 1); }
-  ~TPasswordVariable() { ::unsetenv("SMSKIT_UCP_PASSWORD"); }
+struct TUCPPasswordVariable {
+  explicit TUCPPasswordVariable(const std::string& value) { ::setenv("SMSKIT_UCP_PASSWORD", value.c_str(), 1); }
+  ~TUCPPasswordVariable() { ::unsetenv("SMSKIT_UCP_PASSWORD"); }
 };
 
-std::string Where(const TSMSCSimulator& centre) { return "--port " + std::to_string(centre.GetPort()) + " --user " + kUser; }
+std::string UCPWhere(const TSMSCSimulator& centre) { return "--port " + std::to_string(centre.GetPort()) + " --user " + kCentreUser; }
 
 TEST(UCPCommand, SubmitWaitsForTheNotificationAndNoLogHoldsThePassword) {
-  TSMSCSimulator centre(CentreConfig());
+  TSMSCSimulator centre(UCPCentreConfig());
   centre.ListenTCP();
   smskit::test::TScratchDir dir("smskit-ucp");
   {
-    std::ofstream(dir.File("pw")) << kPassword << "\n";
+    std::ofstream(dir.File("pw")) << kCentrePassword << "\n";
   }
   const test::TToolRun run =
-      test::RunTool("ucp submit " + Where(centre) + " --password-file " + dir.File("pw") +
+      test::RunTool("ucp submit " + UCPWhere(centre) + " --password-file " + dir.File("pw") +
                         " --to +441234567890 --text 'Grüße' --wait-notification --log " + dir.File("log") + " --trace",
                     test::WithErrors);
   EXPECT_EQ(run.status, 0) << run.out;
@@ -54,8 +54,8 @@ TEST(UCPCommand, SubmitWaitsForTheNotificationAndNoLogHoldsThePassword) {
   const std::string log = smskit::test::ReadFile(dir.File("log"));
   EXPECT_THAT(log, HasSubstr("2A 2A 2A 2A"));  // the password field, as asterisks
   for (const std::string& shown : {run.out, log}) {
-    EXPECT_THAT(shown, Not(HasSubstr(kPassword)));
-    EXPECT_THAT(shown, Not(HasSubstr(Bin2Hex(kPassword))));
+    EXPECT_THAT(shown, Not(HasSubstr(kCentrePassword)));
+    EXPECT_THAT(shown, Not(HasSubstr(Bin2Hex(kCentrePassword))));
   }
   // What the centre received: the text in the GSM alphabet as MT 3, with a notification asked for.
   const auto received = centre.Received();
@@ -79,24 +79,24 @@ TEST(UCPCommand, RefusalsCarryTheCentresErrorText) {
     std::string message;
   } cases[] = {
       {.name = "wrong password", .password = "guess", .prepare = {}, .args = "test", .message = "07-Authentication failure"},
-      {.name = "submit refused", .password = kPassword,
+      {.name = "submit refused", .password = kCentrePassword,
        .prepare = [](TSMSCSimulator& c) { c.InjectFault({.Kind = sfkNak, .Code = 24}); },
        .args = "submit --to 1234 --text x", .message = "24-Message too long"},
-      {.name = "not delivered", .password = kPassword, .prepare = [](TSMSCSimulator& c) { c.SetNotifyOutcome(2, 107); },
+      {.name = "not delivered", .password = kCentrePassword, .prepare = [](TSMSCSimulator& c) { c.SetNotifyOutcome(2, 107); },
        .args = "submit --to 1234 --hex 00FF --wait-notification",
        .message = "the message was not delivered: 107-Absent subscriber"},
-      {.name = "no centre", .password = kPassword, .prepare = {}, .args = "test",
+      {.name = "no centre", .password = kCentrePassword, .prepare = {}, .args = "test",
        .message = "Connection to 127.0.0.1 port " + std::to_string(nobody.Port) + " refused"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TSMSCSimulator centre(CentreConfig());
+    TSMSCSimulator centre(UCPCentreConfig());
     centre.ListenTCP();
     if (c.prepare) c.prepare(centre);
-    TPasswordVariable password(c.password);
+    TUCPPasswordVariable password(c.password);
     const std::string verb = c.args.substr(0, c.args.find(' '));
     const std::string rest = c.args.size() > verb.size() ? c.args.substr(verb.size()) : "";
-    const std::string where = c.message.starts_with("Connection") ? "--port " + std::to_string(nobody.Port) : Where(centre);
+    const std::string where = c.message.starts_with("Connection") ? "--port " + std::to_string(nobody.Port) : UCPWhere(centre);
     const test::TToolRun run = test::RunTool("ucp " + verb + " " + where + rest + " --timeout 2", test::WithErrors);
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_THAT(run.out, HasSubstr("smskit: " + c.message));
@@ -107,17 +107,17 @@ TEST(UCPCommand, RefusalsCarryTheCentresErrorText) {
 }
 
 TEST(UCPCommand, ListenPrintsDeliveriesUntilStopped) {
-  TSMSCSimulator centre(CentreConfig());
+  TSMSCSimulator centre(UCPCentreConfig());
   centre.ListenTCP();
-  TPasswordVariable password(kPassword);
-  test::TToolProcess listen({"ucp", "listen", "--port", std::to_string(centre.GetPort()), "--user", kUser, "--json"});
+  TUCPPasswordVariable password(kCentrePassword);
+  test::TToolProcess listen({"ucp", "listen", "--port", std::to_string(centre.GetPort()), "--user", kCentreUser, "--json"});
   ASSERT_THAT(listen.LineWith("listening"), HasSubstr("Ctrl-C"));
-  centre.Deliver("441234567890", kUser, "Hi there");
+  centre.Deliver("441234567890", kCentreUser, "Hi there");
   EXPECT_THAT(listen.LineWith("\"type\":\"message\""), HasSubstr("\"text\":\"Hi there\""));
   EXPECT_EQ(listen.Stop(SIGINT), 0);
 
   // A centre that goes away ends it with a failure.
-  test::TToolProcess again({"ucp", "listen", "--port", std::to_string(centre.GetPort()), "--user", kUser});
+  test::TToolProcess again({"ucp", "listen", "--port", std::to_string(centre.GetPort()), "--user", kCentreUser});
   ASSERT_THAT(again.LineWith("listening"), HasSubstr("Ctrl-C"));
   centre.DropAll();
   EXPECT_EQ(again.LineWith("never printed"), "");
