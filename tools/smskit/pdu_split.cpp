@@ -15,6 +15,7 @@
 #include "tools/smskit/commands.h"
 #include "tools/smskit/ems.h"
 #include "tools/smskit/pdu_json.h"
+#include "tools/smskit/sm.h"
 
 namespace smskit::tool {
 
@@ -43,6 +44,7 @@ Json Payload(const TSMSProtocol& done, const std::string& from) {
     m["text"] = WideToUTF8(done.GetText());
   else
     m["data"] = Bin2Hex(done.GetData());
+  AddSmartContent(m, done);
   return m;
 }
 
@@ -215,6 +217,7 @@ void AddPduSplitCommands(CLI::App& app) {
       std::cout << head(m) << "\n";
       std::cout << (m.contains("text") ? m["text"].get<std::string>() : m["data"].get<std::string>()) << "\n";
       PrintEMSObjects(std::cout, m);
+      PrintSmartContentOf(std::cout, m);
     }
     for (const auto& m : j["pending"])
       std::cout << "incomplete: " << head(m) << ", " << m["received"].get<int>() << " received\n";
