@@ -12,7 +12,7 @@
 #include "testing/test_support.h"
 
 namespace smskit {
-namespace {
+namespace smart_content_test {
 
 using test::Bytes;
 using test::GSMErrorOf;
@@ -113,5 +113,5 @@ TEST(SmartContent, BadContentIsTheContentsError) {
   EXPECT_EQ(GSMErrorOf([&] { ContentOf(*p); }), "Unsupported or bad logo format");
 }
 
-}  // namespace
+}  // namespace smart_content_test
 }  // namespace smskit

@@ -29,11 +29,11 @@ constexpr const char* kSpecifierNames[4] = {"", " dotted", " double dotted", " t
 constexpr const char* kStyleNames[4] = {"natural", "continuous", "staccato", "3"};
 
 template <class T, class U>
-const T* As(const U* o) {
+const T* SMAs(const U* o) {
   return dynamic_cast<const T*>(o);
 }
 
-std::string ReadFileBytes(const std::string& path) {
+std::string SMReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -41,45 +41,45 @@ std::string ReadFileBytes(const std::string& path) {
 
 // --- JSON views
 
-Json InstructionToJson(const TSMRTInstruction& i) {
+Json SMInstructionToJson(const TSMRTInstruction& i) {
   Json j{{"class", i.ClassName()}};
-  if (const auto* n = As<TSMRTNote>(&i)) {
+  if (const auto* n = SMAs<TSMRTNote>(&i)) {
     j["Note"] = n->Note;
     j["Duration"] = n->Duration;
     j["DurationSpecifier"] = n->DurationSpecifier;
-  } else if (const auto* s = As<TSMRTScale>(&i)) {
+  } else if (const auto* s = SMAs<TSMRTScale>(&i)) {
     j["Scale"] = s->Scale;
-  } else if (const auto* st = As<TSMRTStyle>(&i)) {
+  } else if (const auto* st = SMAs<TSMRTStyle>(&i)) {
     j["Style"] = st->Style;
-  } else if (const auto* t = As<TSMRTTempo>(&i)) {
+  } else if (const auto* t = SMAs<TSMRTTempo>(&i)) {
     j["Tempo"] = t->Tempo;
-  } else if (const auto* v = As<TSMRTVolume>(&i)) {
+  } else if (const auto* v = SMAs<TSMRTVolume>(&i)) {
     j["Volume"] = v->Volume;
   }
   return j;
 }
 
-std::string InstructionText(const TSMRTInstruction& i) {
-  if (const auto* n = As<TSMRTNote>(&i))
+std::string SMInstructionText(const TSMRTInstruction& i) {
+  if (const auto* n = SMAs<TSMRTNote>(&i))
     return std::string("note ") + kNoteNames[n->Note & 15] + " " + kDurationNames[n->Duration & 7] +
            kSpecifierNames[n->DurationSpecifier & 3];
-  if (const auto* s = As<TSMRTScale>(&i)) return "scale " + std::to_string(s->Scale) + " (octave " + std::to_string(s->Scale + 4) + ")";
-  if (const auto* st = As<TSMRTStyle>(&i)) return std::string("style ") + kStyleNames[st->Style & 3];
-  if (const auto* t = As<TSMRTTempo>(&i))
+  if (const auto* s = SMAs<TSMRTScale>(&i)) return "scale " + std::to_string(s->Scale) + " (octave " + std::to_string(s->Scale + 4) + ")";
+  if (const auto* st = SMAs<TSMRTStyle>(&i)) return std::string("style ") + kStyleNames[st->Style & 3];
+  if (const auto* t = SMAs<TSMRTTempo>(&i))
     return "tempo " + std::to_string(TSMRTTempo::DecodeBeatsPerMin(t->Tempo)) + " beats per minute";
-  if (const auto* v = As<TSMRTVolume>(&i)) return "volume " + std::to_string(v->Volume);
+  if (const auto* v = SMAs<TSMRTVolume>(&i)) return "volume " + std::to_string(v->Volume);
   return i.ClassName();
 }
 
-Json PartToJson(const TSMRTCommandPart& part) {
+Json SMPartToJson(const TSMRTCommandPart& part) {
   Json j{{"class", part.ClassName()}};
-  if (const auto* c = As<TSMRTCancel>(&part)) j["CancelledPart"] = c->CancelledPart;
-  if (const auto* b = As<TSMRTBasicSong>(&part)) j["Title"] = WideToUTF8(b->GetTitle());
-  if (const auto* song = As<TSMRTTemporarySong>(&part)) {
+  if (const auto* c = SMAs<TSMRTCancel>(&part)) j["CancelledPart"] = c->CancelledPart;
+  if (const auto* b = SMAs<TSMRTBasicSong>(&part)) j["Title"] = WideToUTF8(b->GetTitle());
+  if (const auto* song = SMAs<TSMRTTemporarySong>(&part)) {
     Json patterns = Json::array();
     for (const auto& p : song->Patterns) {
       Json instructions = Json::array();
-      for (const auto& i : p->Instructions) instructions.push_back(InstructionToJson(*i));
+      for (const auto& i : p->Instructions) instructions.push_back(SMInstructionToJson(*i));
       patterns.push_back({{"PatternId", p->PatternId}, {"LoopValue", p->LoopValue}, {"Instructions", instructions}});
     }
     j["Patterns"] = patterns;
@@ -87,29 +87,29 @@ Json PartToJson(const TSMRTCommandPart& part) {
   return j;
 }
 
-Json ToneToJson(const TSMRingingTone& tone) {
+Json SMToneToJson(const TSMRingingTone& tone) {
   Json commands = Json::array();
   Json instructions = Json::array();
   for (const auto& c : tone.Commands) {
     Json parts = Json::array();
     for (const auto& p : c->Parts) {
-      parts.push_back(PartToJson(*p));
-      if (const auto* song = As<TSMRTTemporarySong>(p.get()))
+      parts.push_back(SMPartToJson(*p));
+      if (const auto* song = SMAs<TSMRTTemporarySong>(p.get()))
         for (const auto& pattern : song->Patterns)
-          for (const auto& i : pattern->Instructions) instructions.push_back(InstructionText(*i));
+          for (const auto& i : pattern->Instructions) instructions.push_back(SMInstructionText(*i));
     }
     commands.push_back({{"Parts", parts}});
   }
   Json j;
   if (const TSMRTTemporarySong* song = tone.Song())
-    if (const auto* basic = As<TSMRTBasicSong>(song)) j["Title"] = WideToUTF8(basic->GetTitle());
+    if (const auto* basic = SMAs<TSMRTBasicSong>(song)) j["Title"] = WideToUTF8(basic->GetTitle());
   j["rtttl"] = tone.GetRTTTL();
   j["instructions"] = instructions;
   j["Commands"] = commands;
   return j;
 }
 
-Json BitmapToJson(const TSMOTABitmap& b) {
+Json SMBitmapToJson(const TSMOTABitmap& b) {
   Json j;
   std::string info;
   for (int i = 0; i < b.GetInfoFieldCount(); ++i) info += static_cast<char>(b.GetInfoFields(i));
@@ -131,7 +131,7 @@ Json BitmapToJson(const TSMOTABitmap& b) {
   return j;
 }
 
-Json RecordsToJson(const TDirectoryRecords& r) {
+Json SMRecordsToJson(const TDirectoryRecords& r) {
   Json entries = Json::array();
   for (int i = 0; i < r.GetCount(); ++i) {
     Json params = Json::array();
@@ -143,18 +143,18 @@ Json RecordsToJson(const TDirectoryRecords& r) {
 }
 
 // Every picture of a content object, for --png.
-void CollectPictures(const TSmartMessage& content, std::vector<const TSMOTABitmap*>& out) {
-  if (const auto* b = As<TSMOTABitmap>(&content)) out.push_back(b);
-  if (const auto* m = As<TSMMultipartMessage>(&content))
+void SMCollectPictures(const TSmartMessage& content, std::vector<const TSMOTABitmap*>& out) {
+  if (const auto* b = SMAs<TSMOTABitmap>(&content)) out.push_back(b);
+  if (const auto* m = SMAs<TSMMultipartMessage>(&content))
     for (const auto& item : m->Items)
-      if (item) CollectPictures(*item, out);
+      if (item) SMCollectPictures(*item, out);
 }
 
-const TSMRingingTone* FindTone(const TSmartMessage& content) {
-  if (const auto* t = As<TSMRingingTone>(&content)) return t;
-  if (const auto* m = As<TSMMultipartMessage>(&content))
+const TSMRingingTone* SMFindTone(const TSmartMessage& content) {
+  if (const auto* t = SMAs<TSMRingingTone>(&content)) return t;
+  if (const auto* m = SMAs<TSMMultipartMessage>(&content))
     for (const auto& item : m->Items)
-      if (const TSMRingingTone* t = item ? FindTone(*item) : nullptr) return t;
+      if (const TSMRingingTone* t = item ? SMFindTone(*item) : nullptr) return t;
   return nullptr;
 }
 
@@ -163,20 +163,20 @@ const TSMRingingTone* FindTone(const TSmartMessage& content) {
 Json SmartContentToJson(const TSmartMessage& content) {
   Json j{{"class", content.ClassName()}};
   if (const std::uint16_t port = SmartMessagePortOf(content)) j["port"] = port;
-  if (const auto* tone = As<TSMRingingTone>(&content)) j.update(ToneToJson(*tone));
-  if (const auto* logo = As<TSMOperatorLogo>(&content)) {
+  if (const auto* tone = SMAs<TSMRingingTone>(&content)) j.update(SMToneToJson(*tone));
+  if (const auto* logo = SMAs<TSMOperatorLogo>(&content)) {
     j["MCC"] = logo->GetMCC();
     j["MNC"] = logo->GetMNC();
   }
-  if (const auto* b = As<TSMOTABitmap>(&content)) j.update(BitmapToJson(*b));
-  if (const auto* d = As<TSMMIMEDirectory>(&content)) j.update(RecordsToJson(d->Records));
-  if (const auto* u = As<TSMTextUnicode>(&content)) j["Text"] = WideToUTF8(u->Text);
-  if (const auto* t = As<TSMTextISO>(&content)) j["Text"] = ISOToUTF8(t->Text);
-  if (const auto* u = As<TSMUnknown>(&content)) {
+  if (const auto* b = SMAs<TSMOTABitmap>(&content)) j.update(SMBitmapToJson(*b));
+  if (const auto* d = SMAs<TSMMIMEDirectory>(&content)) j.update(SMRecordsToJson(d->Records));
+  if (const auto* u = SMAs<TSMTextUnicode>(&content)) j["Text"] = WideToUTF8(u->Text);
+  if (const auto* t = SMAs<TSMTextISO>(&content)) j["Text"] = ISOToUTF8(t->Text);
+  if (const auto* u = SMAs<TSMUnknown>(&content)) {
     j["ItemType"] = u->ItemType;
     j["RawData"] = Bin2Hex(u->RawData);
   }
-  if (const auto* m = As<TSMMultipartMessage>(&content)) {
+  if (const auto* m = SMAs<TSMMultipartMessage>(&content)) {
     Json items = Json::array();
     for (const auto& item : m->Items)
       if (item) items.push_back(SmartContentToJson(*item));
@@ -254,16 +254,16 @@ std::string RingingToneWAV(const TSMRingingTone& tone) {
   };
   for (const auto& c : tone.Commands)
     for (const auto& p : c->Parts)
-      if (const auto* song = As<TSMRTTemporarySong>(p.get()))
+      if (const auto* song = SMAs<TSMRTTemporarySong>(p.get()))
         for (const auto& pattern : song->Patterns) {
           // A loop value of 15 repeats for ever; once is enough here.
           const int times = pattern->LoopValue == 15 ? 1 : pattern->LoopValue + 1;
           for (int t = 0; t < times; ++t)
             for (const auto& i : pattern->Instructions) {
-              if (const auto* s = As<TSMRTScale>(i.get())) scale = s->Scale;
-              else if (const auto* te = As<TSMRTTempo>(i.get())) tempo = te->Tempo;
-              else if (const auto* st = As<TSMRTStyle>(i.get())) style = st->Style;
-              else if (const auto* n = As<TSMRTNote>(i.get())) play(*n);
+              if (const auto* s = SMAs<TSMRTScale>(i.get())) scale = s->Scale;
+              else if (const auto* te = SMAs<TSMRTTempo>(i.get())) tempo = te->Tempo;
+              else if (const auto* st = SMAs<TSMRTStyle>(i.get())) style = st->Style;
+              else if (const auto* n = SMAs<TSMRTNote>(i.get())) play(*n);
             }
         }
   auto le = [](std::uint32_t v, int octets) {
@@ -282,7 +282,7 @@ namespace {
 
 // A picture from a PNG: black where the PNG is dark.
 template <class T>
-std::unique_ptr<T> PictureFromPNG(const std::string& path) {
+std::unique_ptr<T> SMPictureFromPNG(const std::string& path) {
   const TBitmap image = ReadPNG(path);
   auto b = std::make_unique<T>();
   b->SetWidth(image.GetWidth());
@@ -292,23 +292,23 @@ std::unique_ptr<T> PictureFromPNG(const std::string& path) {
   return b;
 }
 
-std::unique_ptr<TSmartMessage> Record(const std::string& path, bool card) {
+std::unique_ptr<TSmartMessage> SMRecordOf(const std::string& path, bool card) {
   std::unique_ptr<TSMMIMEDirectory> r;
   if (card) r = std::make_unique<TSMvCard>();
   else r = std::make_unique<TSMvCalendar>();
-  r->Decode(ReadFileBytes(path));
+  r->Decode(SMReadFile(path));
   return r;
 }
 
-std::unique_ptr<TSmartMessage> Logo(const std::string& path, int mcc, int mnc) {
+std::unique_ptr<TSmartMessage> SMLogoOf(const std::string& path, int mcc, int mnc) {
   if (mcc < 0 || mnc < 0) throw UsageError("a logo needs --mcc and --mnc");
-  auto logo = PictureFromPNG<TSMOperatorLogo>(path);
+  auto logo = SMPictureFromPNG<TSMOperatorLogo>(path);
   logo->SetMCC(static_cast<std::uint16_t>(mcc));
   logo->SetMNC(static_cast<std::uint8_t>(mnc));
   return logo;
 }
 
-std::unique_ptr<TSmartMessage> Picture(const std::string& path, const std::string& text) {
+std::unique_ptr<TSmartMessage> SMPictureOf(const std::string& path, const std::string& text) {
   auto m = std::make_unique<TSMMultipartMessage>();
   if (!text.empty()) {
     std::string iso;
@@ -322,17 +322,17 @@ std::unique_ptr<TSmartMessage> Picture(const std::string& path, const std::strin
       m->Items.push_back(std::move(t));
     }
   }
-  m->Items.push_back(PictureFromPNG<TSMOTABitmap>(path));
+  m->Items.push_back(SMPictureFromPNG<TSMOTABitmap>(path));
   return m;
 }
 
-std::unique_ptr<TSmartMessage> Tone(const std::string& rtttl) {
+std::unique_ptr<TSmartMessage> SMToneOf(const std::string& rtttl) {
   auto tone = std::make_unique<TSMRingingTone>();
   tone->SetRTTTL(rtttl);
   return tone;
 }
 
-Json SubmitsToJson(std::vector<std::unique_ptr<TSMSSubmit>>& submits, bool noSCA) {
+Json SMSubmitsToJson(std::vector<std::unique_ptr<TSMSSubmit>>& submits, bool noSCA) {
   Json parts = Json::array();
   for (auto& s : submits) {
     s->GSM = noSCA ? &NoSCALink() : nullptr;
@@ -347,7 +347,7 @@ Json SubmitsToJson(std::vector<std::unique_ptr<TSMSSubmit>>& submits, bool noSCA
 
 // --- sm decode
 
-struct TDecodeOptions {
+struct TSMDecodeOptions {
   int Port = -1;
   std::string Hex;
   std::vector<std::string> PDUs;
@@ -357,7 +357,7 @@ struct TDecodeOptions {
   bool NoSCA = false;
 };
 
-std::unique_ptr<TSmartMessage> ContentOfPDUs(const TDecodeOptions& o) {
+std::unique_ptr<TSmartMessage> SMContentOfPDUs(const TSMDecodeOptions& o) {
   const bool in = o.Direction == "in";
   TSMSProtocolStack stack;
   TSMSProtocol* p = nullptr;
@@ -370,9 +370,9 @@ std::unique_ptr<TSmartMessage> ContentOfPDUs(const TDecodeOptions& o) {
       GSMError(which + ": " + e.what());
     }
     TSMSDeliver deliver;
-    if (const auto* d = As<TSMSDeliver>(sms.get()); d && in) {
+    if (const auto* d = SMAs<TSMSDeliver>(sms.get()); d && in) {
       deliver = *d;
-    } else if (const auto* s = As<TSMSSubmit>(sms.get()); s && !in) {
+    } else if (const auto* s = SMAs<TSMSSubmit>(sms.get()); s && !in) {
       // The stack reassembles what arrives: our submit as its receiver gets it.
       deliver.OA = s->DA;
       deliver.DCS = s->DCS;
@@ -388,13 +388,13 @@ std::unique_ptr<TSmartMessage> ContentOfPDUs(const TDecodeOptions& o) {
              std::to_string(p ? p->GetFragmentCount() : 0) + " parts");
   std::unique_ptr<TSmartMessage> content = ContentOf(*p);
   if (!content) {
-    const auto* p2 = As<TSMSProtocol2>(p);
+    const auto* p2 = SMAs<TSMSProtocol2>(p);
     GSMError("port " + std::to_string(p2 ? p2->GetDestinationAddress() : 0) + " carries no smart messaging content");
   }
   return content;
 }
 
-void RunDecode(const TDecodeOptions& o) {
+void RunSMDecode(const TSMDecodeOptions& o) {
   if ((o.Port >= 0) == !o.PDUs.empty()) throw UsageError("give either --port PORT HEX or --pdu PDU...");
   if (o.Port >= 0 && o.Hex.empty()) throw UsageError("--port needs the payload as hexadecimal text");
   if (o.Port < 0 && !o.Hex.empty()) throw UsageError("a payload needs --port");
@@ -409,12 +409,12 @@ void RunDecode(const TDecodeOptions& o) {
     content = TSmartMessage::CreateSM(data, static_cast<std::uint16_t>(o.Port));
     if (!content) GSMError("port " + std::to_string(o.Port) + " carries no smart messaging content");
   } else {
-    content = ContentOfPDUs(o);
+    content = SMContentOfPDUs(o);
   }
   Json j = SmartContentToJson(*content);
   if (!o.PNG.empty()) {
     std::vector<const TSMOTABitmap*> pictures;
-    CollectPictures(*content, pictures);
+    SMCollectPictures(*content, pictures);
     if (pictures.empty()) GSMError("the content holds no picture for --png");
     Json files = Json::array();
     for (std::size_t i = 0; i < pictures.size(); ++i) {
@@ -431,7 +431,7 @@ void RunDecode(const TDecodeOptions& o) {
     j["png"] = files;
   }
   if (!o.WAV.empty()) {
-    const TSMRingingTone* tone = FindTone(*content);
+    const TSMRingingTone* tone = SMFindTone(*content);
     if (!tone) GSMError("the content holds no ringing tone for --wav");
     std::ofstream out(o.WAV, std::ios::binary);
     const std::string wav = RingingToneWAV(*tone);
@@ -450,19 +450,19 @@ void RunDecode(const TDecodeOptions& o) {
 
 // --- sm encode
 
-struct TEncodeOptions {
+struct TSMEncodeOptions {
   std::string To;
   int Reference = kFreshReference;
   bool Json = false;
   bool NoSCA = false;
 };
 
-void PrintEncoded(const TSmartMessage& content, TEncodeOptions& o) {
+void PrintSMEncoded(const TSmartMessage& content, TSMEncodeOptions& o) {
   const std::string payload = content.Encode();
   Json j{{"class", content.ClassName()}, {"port", SmartMessagePortOf(content)}, {"payload", Bin2Hex(payload)}};
   if (!o.To.empty()) {
     auto submits = CreateContentSubmits(o.To, content, 0, o.Reference);
-    j["parts"] = SubmitsToJson(submits, o.NoSCA);
+    j["parts"] = SMSubmitsToJson(submits, o.NoSCA);
   }
   if (o.Json) {
     std::cout << j.dump() << "\n";
@@ -498,18 +498,18 @@ std::vector<std::unique_ptr<TSMSSubmit>> SmartSubmitsOf(const TSmartSendOptions&
                     !o.VCalendar.empty();
   if (given != 1) throw UsageError("give one of --ringtone, --logo, --icon, --picture, --vcard, --vcalendar");
   std::unique_ptr<TSmartMessage> content;
-  if (!o.Ringtone.empty()) content = Tone(o.Ringtone);
-  else if (!o.Logo.empty()) content = Logo(o.Logo, o.MCC, o.MNC);
-  else if (!o.Icon.empty()) content = PictureFromPNG<TSMCLIIcon>(o.Icon);
-  else if (!o.Picture.empty()) content = Picture(o.Picture, o.PictureText);
-  else content = Record(o.VCard.empty() ? o.VCalendar : o.VCard, !o.VCard.empty());
+  if (!o.Ringtone.empty()) content = SMToneOf(o.Ringtone);
+  else if (!o.Logo.empty()) content = SMLogoOf(o.Logo, o.MCC, o.MNC);
+  else if (!o.Icon.empty()) content = SMPictureFromPNG<TSMCLIIcon>(o.Icon);
+  else if (!o.Picture.empty()) content = SMPictureOf(o.Picture, o.PictureText);
+  else content = SMRecordOf(o.VCard.empty() ? o.VCalendar : o.VCard, !o.VCard.empty());
   return CreateContentSubmits(to, *content);
 }
 
 void AddSmartMessageCommands(CLI::App& app) {
   CLI::App& sm = SubcommandGroup(app, "sm", "Smart messaging content: ringing tones, logos, icons, pictures, vCards");
 
-  auto d = std::make_shared<TDecodeOptions>();
+  auto d = std::make_shared<TSMDecodeOptions>();
   CLI::App* decode = sm.add_subcommand("decode", "Print the content of a payload sent to a port, or of a message's PDUs");
   decode->add_option("HEX", d->Hex, "the payload as hexadecimal text (with --port)");
   decode->add_option("--port", d->Port, "the destination port the payload was sent to")->check(CLI::Range(0, 0xFFFF));
@@ -520,11 +520,11 @@ void AddSmartMessageCommands(CLI::App& app) {
   decode->add_option("--png", d->PNG, "write the picture (all frames side by side) as a PNG file");
   decode->add_option("--wav", d->WAV, "write the ringing tone as a WAV file");
   decode->add_flag("--json", d->Json, "print one JSON object");
-  decode->callback([d] { RunDecode(*d); });
+  decode->callback([d] { RunSMDecode(*d); });
 
   CLI::App* encode = sm.add_subcommand("encode", "Print the payload of content, or with --to its SMS-SUBMIT PDUs");
   encode->require_subcommand(1);
-  auto common = [](CLI::App* c, TEncodeOptions& o) {
+  auto common = [](CLI::App* c, TSMEncodeOptions& o) {
     c->add_option("--to", o.To, "destination number: print the SMS-SUBMIT PDUs that carry the content")
         ->check(kDestinationNumber);
     c->add_option("--reference", o.Reference, "concatenation reference (0-65535; default: a fresh one)")
@@ -532,12 +532,12 @@ void AddSmartMessageCommands(CLI::App& app) {
     c->add_flag("--json", o.Json, "print one JSON object");
     c->add_flag("--no-sca", o.NoSCA, "write no service centre field");
   };
-  struct TContentOptions {
-    TEncodeOptions Encode;
+  struct TSMContentOptions {
+    TSMEncodeOptions Encode;
     std::string RTTTL, PNG, Text, File;
     int MCC = -1, MNC = -1;
   };
-  auto e = std::make_shared<TContentOptions>();
+  auto e = std::make_shared<TSMContentOptions>();
   CLI::App* ringtone = encode->add_subcommand("ringtone", "A ringing tone from RTTTL text (port 5505)");
   ringtone->add_option("--rtttl", e->RTTTL, "the tone, name:settings:notes")->required();
   CLI::App* logo = encode->add_subcommand("logo", "An operator logo from a PNG (port 5506)");
@@ -554,12 +554,12 @@ void AddSmartMessageCommands(CLI::App& app) {
   CLI::App* vcalendar = encode->add_subcommand("vcalendar", "A calendar entry from a vCalendar file (port 9205)");
   vcalendar->add_option("--file", e->File, "the vCalendar")->required();
   for (CLI::App* c : {ringtone, logo, icon, picture, vcard, vcalendar}) common(c, e->Encode);
-  ringtone->callback([e] { PrintEncoded(*Tone(e->RTTTL), e->Encode); });
-  logo->callback([e] { PrintEncoded(*Logo(e->PNG, e->MCC, e->MNC), e->Encode); });
-  icon->callback([e] { PrintEncoded(*PictureFromPNG<TSMCLIIcon>(e->PNG), e->Encode); });
-  picture->callback([e] { PrintEncoded(*Picture(e->PNG, e->Text), e->Encode); });
-  vcard->callback([e] { PrintEncoded(*Record(e->File, true), e->Encode); });
-  vcalendar->callback([e] { PrintEncoded(*Record(e->File, false), e->Encode); });
+  ringtone->callback([e] { PrintSMEncoded(*SMToneOf(e->RTTTL), e->Encode); });
+  logo->callback([e] { PrintSMEncoded(*SMLogoOf(e->PNG, e->MCC, e->MNC), e->Encode); });
+  icon->callback([e] { PrintSMEncoded(*SMPictureFromPNG<TSMCLIIcon>(e->PNG), e->Encode); });
+  picture->callback([e] { PrintSMEncoded(*SMPictureOf(e->PNG, e->Text), e->Encode); });
+  vcard->callback([e] { PrintSMEncoded(*SMRecordOf(e->File, true), e->Encode); });
+  vcalendar->callback([e] { PrintSMEncoded(*SMRecordOf(e->File, false), e->Encode); });
 }
 
 }  // namespace smskit::tool

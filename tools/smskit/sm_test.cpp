@@ -23,7 +23,7 @@
 #include "tools/smskit/tool_test_support.h"
 
 namespace smskit::tool {
-namespace {
+namespace sm_test {
 
 using test::RunTool;
 using test::ShellQuoted;
@@ -272,5 +272,5 @@ TEST(WatchCommand, ShowsSmartMessagesAsTheirContent) {
   EXPECT_EQ(watch.Stop(SIGINT), 0);
 }
 
-}  // namespace
+}  // namespace sm_test
 }  // namespace smskit::tool
