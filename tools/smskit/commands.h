@@ -52,5 +52,7 @@ void AddHayesCommands(CLI::App& app);  // sim hayes, dial
 void AddATCommand(CLI::App& app, std::ostream& out = std::cout);
 // info, send, list, read, delete, watch: messages on a GSM modem (or a simulated one); output to `out`.
 void AddGSMCommands(CLI::App& app, std::ostream& out = std::cout);
+// bmg ...: a session with a BMG message gateway (or the simulated one); output to `out`.
+void AddBMGCommands(CLI::App& app, std::ostream& out = std::cout);
 
 }  // namespace smskit::tool

@@ -32,6 +32,8 @@
 
 namespace smskit::tool {
 
+void GatewayDemo();  // demo_bmg.cpp
+
 namespace {
 
 // The user-data header of a part, as hex.
@@ -269,10 +271,12 @@ void SmartDemo() {
 void AddDemoCommand(CLI::App& app) {
   auto* demo = app.add_subcommand("demo", "Show the library at work on a few messages");
   demo->callback([] {
-    std::cout << "smskit demo: the PDU codec, a long message through a GSM modem, then a tone and a logo\n";
+    std::cout << "smskit demo: the PDU codec, a long message through a GSM modem, a tone and a logo, a gateway "
+                 "session\n";
     CodecDemo();
     RoadDemo();
     SmartDemo();
+    GatewayDemo();
   });
 }
 

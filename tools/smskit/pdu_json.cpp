@@ -331,7 +331,10 @@ TCellBroadcast CellBroadcastFromJson(const Json& j) {
 }
 
 Json ReadJsonInput(std::istream& in) {
-  const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return ParseJsonText(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+Json ParseJsonText(const std::string& input) {
   try {
     return Json::parse(input);
   } catch (const Json::parse_error& e) {

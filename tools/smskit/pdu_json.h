@@ -40,6 +40,8 @@ bool CarriesAllUserData(const TSMS2& sms);
 
 // The JSON text of `in`, whole; EGSMError "the input is not JSON: line L, column C: ..." else.
 Json ReadJsonInput(std::istream& in);
+// The same for a JSON text already read.
+Json ParseJsonText(const std::string& input);
 
 // Decodes a PDU's hexadecimal text as the codec does, and refuses
 // what the codec would take leniently: an odd number of digits, octets after the TPDU, an 8-bit or
