@@ -25,6 +25,7 @@
 #include "tools/smskit/device_options.h"
 #include "tools/smskit/national_option.h"
 #include "tools/smskit/ems.h"
+#include "tools/smskit/sm.h"
 #include "tools/smskit/pdu_json.h"
 #include "tools/smskit/pdu_split.h"
 
@@ -136,6 +137,7 @@ struct TSendOptions {
   std::string To;
   std::string Text;
   std::string EMS;  // a JSON file of the fields of `smskit ems encode`
+  TSmartSendOptions Smart;
   bool Report = false;
   std::string Validity;
   std::string Timeout;  // how long the network may take over each message
@@ -167,15 +169,17 @@ void RunSend(TDeviceOptions& o, const TSendOptions& s, bool json, std::ostream& 
   const int timeout = s.Timeout.empty() ? 0 : ParseTimeout(s.Timeout);
   TDateTime validity = 0;
   if (!s.Validity.empty()) validity = ParseDuration(s.Validity);
-  if (s.EMS.empty() == s.Text.empty()) throw UsageError("give either --text or --ems");
-  if (!s.EMS.empty()) {
-    if (o.TextMode) throw UsageError("EMS content needs PDU mode");
+  if (!s.EMS.empty() + !s.Text.empty() + s.Smart.Any() != 1)
+    throw UsageError("give either --text, --ems or smart messaging content (--ringtone, --logo, ...)");
+  if (!s.EMS.empty() || s.Smart.Any()) {
+    if (o.TextMode) throw UsageError("EMS and smart messaging content need PDU mode");
   }
   // 7-bit when every character is in the GSM alphabet, else UCS-2; several parts when long.
   std::vector<std::unique_ptr<TSMSSubmit>> parts =
-      s.EMS.empty() ? CreateTextSubmits(s.To, UTF8ToWide(s.Text), kFreshReference, o.TextMode ? tsmTextMode : tsmPDU,
-                                        NationalLanguagesOf(s.National))
-                    : EMSSubmitsOfJson(ReadJsonFile(s.EMS), s.To);
+      s.Smart.Any()   ? SmartSubmitsOf(s.Smart, s.To)
+      : s.EMS.empty() ? CreateTextSubmits(s.To, UTF8ToWide(s.Text), kFreshReference, o.TextMode ? tsmTextMode : tsmPDU,
+                                          NationalLanguagesOf(s.National))
+                      : EMSSubmitsOfJson(ReadJsonFile(s.EMS), s.To);
   TDeviceSession session(o, {}, [timeout](TGSM& gsm) {
     if (timeout > 0) gsm.SetSendTimeout(timeout);
   });
@@ -319,6 +323,7 @@ void RunWatch(TDeviceOptions& o, bool stored, bool json, std::ostream& out) {
       out << "message from " << m["from"].get<std::string>() << " in " << m["parts"] << " parts: "
           << (m.contains("text") ? m["text"].get<std::string>() : "hex " + m["data"].get<std::string>()) << "\n";
       PrintEMSObjects(out, m);
+      PrintSmartContentOf(out, m);
       out.flush();
     }
     return true;
@@ -429,6 +434,7 @@ void AddGSMCommands(CLI::App& app, std::ostream& out) {
                    "instead of --text: a JSON file of text and EMS objects, the fields of smskit ems encode "
                    "(\"text\", \"bold\": [\"A:B\"], \"picture\": [\"POS:FILE.png\"], ...)")
       ->check(CLI::ExistingFile);
+  AddSmartSendOptions(*send, s->Smart);
   send->add_flag("--report", s->Report, "ask for a status report");
   send->add_option("--validity", s->Validity, "validity period: 90s, 30m, 12h, 2d, 1w");
   send->add_option("--timeout", s->Timeout,
