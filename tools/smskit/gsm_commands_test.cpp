@@ -333,6 +333,7 @@ TEST(WatchCommand, EndsOnASignalInEveryState) {
     sim.Emit(flood);
     // At most 1000 wait; how many more were taken before the surplus came depends on the chunks.
     const std::string dropped = watch.LineWith("dropped ");
+    ASSERT_FALSE(dropped.empty()) << watch.All;
     EXPECT_NE(dropped.find(" announced messages: more than 1000 were waiting to be read"), std::string::npos)
         << dropped;
     EXPECT_GE(std::stoi(dropped.substr(std::string("dropped ").size())), 1900) << dropped;
