@@ -264,6 +264,10 @@ TEST_F(GSMSession, TwoStageCommand) {
   EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CMGS=22>" + pdu, TATFlags::FromByte(0x1F)); }),
             "No reply on AT command: AT+CMGS=22>" + pdu);
   EXPECT_EQ(Log(), (Lines{"AT+CMGS=22", "AT+CMGS=22"}));
+  // The device may still be reading a body after a missed prompt: ESC leads the next command.
+  const std::string log = PortLog();
+  EXPECT_NE(log.find("-01) \x1b" "AT+CMGS=22\r"), std::string::npos) << log;
+  EXPECT_EQ(log.find("-01) \x1b" "AT+CMGS=22\r"), log.rfind("-01) \x1b" "AT+CMGS=22\r"));  // the second only
 }
 
 // The device goes away while a command waits for it: the command fails at once, every later
