@@ -146,8 +146,12 @@ TEST(GSMToolProcess, WatchPrintsEveryEventUntilInterrupted) {
   EXPECT_EQ(delivered["message"]["text"], "hi");
   sim.SetRegistration(5);
   EXPECT_EQ(nlohmann::json::parse(watch.LineWith("\"registration\""))["status"], 5);
-  sim.EmitLine("+CUSD: 0,\"Balance 5.00\",15");
-  EXPECT_EQ(nlohmann::json::parse(watch.LineWith("+CUSD"))["line"], "+CUSD: 0,\"Balance 5.00\",15");
+  sim.EmitLine("^RSSI: 17");
+  EXPECT_EQ(nlohmann::json::parse(watch.LineWith("^RSSI"))["line"], "^RSSI: 17");
+  sim.NetworkUssd(1, "Reply 1 to accept");
+  auto ussd = nlohmann::json::parse(watch.LineWith("\"ussd\""));
+  EXPECT_EQ(ussd["status"], 1);
+  EXPECT_EQ(ussd["text"], "Reply 1 to accept");
   simtpdu::TBroadcastPage page;
   page.MessageId = 50;
   page.Text = "Storm warning";

@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
   smskit::tool::AddHayesCommands(app);
   smskit::tool::AddATCommand(app);
   smskit::tool::AddGSMCommands(app);
+  smskit::tool::AddUSSDCommand(app);
   return smskit::tool::RunApp(app, argc, argv);
 }
