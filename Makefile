@@ -2,6 +2,8 @@
 # packages they need when they are missing.
 
 JOBS        ?= $(shell nproc)
+# Tests mostly wait on pseudo-terminals, child processes and peers: three per core keep it busy.
+TEST_JOBS   ?= $(shell echo $$(( $(JOBS) * 3 )))
 BUILD       ?= build
 FUZZ_SECONDS ?= 60
 CMAKE_GEN   := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -48,7 +50,7 @@ test: test-deps
 	@test -f $(BUILD)/asan/CMakeCache.txt || cmake -S . -B $(BUILD)/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSMSKIT_SANITIZE=ON
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	cd $(BUILD)/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest -j $(JOBS) --output-on-failure --timeout 300
+	  ctest -j $(TEST_JOBS) --output-on-failure --timeout 300
 
 # Warnings are not fatal in the benchmark build: g++ 12 reports false -Wrestrict positives on
 # std::string at -O3; the debug and sanitizer builds keep -Werror.

@@ -270,6 +270,12 @@ std::string Runs(const std::vector<std::pair<std::size_t, std::size_t>>& runs) {
   return s.empty() ? "none" : s;
 }
 
+// What the cross-check found of the bold run, for the decoding note.
+std::string& BoldRuns() {
+  static std::string text;
+  return text;
+}
+
 int GammuDecode(const std::vector<std::string>& pdus, std::vector<bench_ems_entry>& out) {
   std::vector<const char*> texts;
   for (const std::string& p : pdus) texts.push_back(p.c_str());
@@ -325,10 +331,9 @@ void CheckGammu() {
   const TRead expected = FromOurs(ours);
   CrossCheck("libgammu reads smskit's EMS message (" + std::to_string(pdus.size()) + " parts)",
              decoded && Differ(theirs, expected).empty(), decoded ? Differ(theirs, expected) : "it refused it");
-  Note("EMS bold run", kGammu,
-       "we wrote " + Runs(expected.Bold) + ", libgammu read " + Runs(theirs.Bold) +
-           " (its decoder applies a formatting element to its part's whole text); runs are left out of the "
-           "comparisons");
+  BoldRuns() = "bold run: we wrote " + Runs(expected.Bold) + ", libgammu read " + Runs(theirs.Bold) +
+               " (its decoder applies a formatting element to its part's whole text), so runs are left out "
+               "of the comparisons";
   CrossCheck("smskit reads back its own EMS message", Differ(FromOurs(ReadPDUs(pdus)), expected).empty(),
              Differ(FromOurs(ReadPDUs(pdus)), expected));
 
@@ -378,7 +383,7 @@ void RegisterGammu() {
     std::vector<bench_ems_entry> out;
     for (auto _ : state) benchmark::DoNotOptimize(GammuDecode(pdus, out));
   });
-  Note(kDecode, kGammu, "GSM_DecodePDUFrame for each part, then GSM_DecodeMultiPartSMS with EMS on");
+  Note(kDecode, kGammu, "GSM_DecodePDUFrame for each part, then GSM_DecodeMultiPartSMS with EMS on; " + BoldRuns());
 }
 
 #endif

@@ -3,6 +3,18 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# The folder programs share one precompiled header of GoogleTest and the standard library,
+# built once by a target of its own with the same flags.
+set(SMSKIT_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <algorithm> <chrono> <condition_variable> <filesystem>
+                    <fstream> <functional> <map> <memory> <mutex> <sstream> <string> <thread> <vector>)
+set(SMSKIT_TEST_DEFINITIONS SMSKIT_BINARY_DIR="${CMAKE_BINARY_DIR}" SMSKIT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+file(WRITE ${CMAKE_BINARY_DIR}/test_pch.cpp "// Builds the tests' precompiled header.\n")
+add_library(smskit_test_pch OBJECT ${CMAKE_BINARY_DIR}/test_pch.cpp)
+target_compile_options(smskit_test_pch PRIVATE ${SMSKIT_WARNINGS})
+target_compile_definitions(smskit_test_pch PRIVATE ${SMSKIT_TEST_DEFINITIONS})
+target_link_libraries(smskit_test_pch PRIVATE GTest::gmock GTest::gtest)
+target_precompile_headers(smskit_test_pch PRIVATE ${SMSKIT_TEST_PCH})
+
 function(smskit_folder_tests name dir)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
   if(NOT tests)
@@ -11,8 +23,8 @@ function(smskit_folder_tests name dir)
   add_executable(${name} ${tests})
   target_compile_options(${name} PRIVATE ${SMSKIT_WARNINGS})
   target_link_libraries(${name} PRIVATE smskit_static smskit_sim ${ARGN} GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE SMSKIT_BINARY_DIR="${CMAKE_BINARY_DIR}"
-                                             SMSKIT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE ${SMSKIT_TEST_DEFINITIONS})
+  target_precompile_headers(${name} REUSE_FROM smskit_test_pch)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120)
 endfunction()
@@ -26,6 +38,7 @@ smskit_folder_tests(sim_hayes_tests sim/hayes)
 smskit_folder_tests(sim_bmg_tests sim/bmg)
 if(SMSKIT_TOOL)
   smskit_folder_tests(tool_tests tools/smskit smskit_cli)
+  set_target_properties(tool_tests PROPERTIES UNITY_BUILD ${SMSKIT_UNITY} UNITY_BUILD_BATCH_SIZE 0)
 endif()
 
 # The example programs build with the tree, so they stay in step with the library.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "sim/modem/at_params.h"
+#include "sim/modem/sim_tpdu.h"
 
 namespace smskit::simat {
 
@@ -80,6 +81,96 @@ std::u16string GsmToUnicode(std::string_view codes) {
     out += ch;
   }
   return out;
+}
+
+namespace {
+
+struct TTurkish {
+  char Code;
+  char16_t Char;
+};
+// 3GPP TS 23.038 A.3.1: where the Turkish locking shift table differs from the default alphabet.
+constexpr TTurkish kTurkishLocking[] = {
+    {0x04, u'\u20AC'}, {0x07, u'\u0131'}, {0x0B, u'\u011E'}, {0x0C, u'\u011F'},
+    {0x1C, u'\u015E'}, {0x1D, u'\u015F'}, {0x40, u'\u0130'}, {0x60, u'\u00E7'},
+};
+// A.2.1: the Turkish single shift table.
+constexpr TTurkish kTurkishSingle[] = {
+    {0x0A, u'\f'},     {0x14, u'^'},       {0x28, u'{'},       {0x29, u'}'},       {0x2F, u'\\'},
+    {0x3C, u'['},       {0x3D, u'~'},       {0x3E, u']'},       {0x40, u'|'},       {0x47, u'\u011E'},
+    {0x49, u'\u0130'}, {0x53, u'\u015E'}, {0x63, u'\u00E7'}, {0x65, u'\u20AC'}, {0x67, u'\u011F'},
+    {0x69, u'\u0131'}, {0x73, u'\u015F'},
+};
+
+}  // namespace
+
+std::u16string GsmToUnicode(std::string_view codes, bool turkishLocking, bool turkishSingle) {
+  if (!turkishLocking && !turkishSingle) return GsmToUnicode(codes);
+  auto basic = [turkishLocking](char c) {
+    if (turkishLocking)
+      for (const TTurkish& t : kTurkishLocking)
+        if (t.Code == c) return t.Char;
+    return kGsmBasic[static_cast<unsigned char>(c)];
+  };
+  std::u16string out;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const char c = static_cast<char>(codes[i] & 0x7F);
+    if (c != kEscape) {
+      out += basic(c);
+      continue;
+    }
+    if (i + 1 == codes.size()) break;
+    const char next = static_cast<char>(codes[++i] & 0x7F);
+    char16_t ch = 0;
+    if (turkishSingle) {
+      for (const TTurkish& t : kTurkishSingle)
+        if (t.Code == next) ch = t.Char;
+      if (ch == 0) ch = basic(next);  // an undefined single shift code: the locking table's character
+    } else {
+      ch = kUnknown;
+      for (const TExtension& e : kGsmExtension)
+        if (e.Code == next) ch = e.Char;
+    }
+    out += ch;
+  }
+  return out;
+}
+
+bool UserDataText(std::uint8_t dcs, bool udhi, std::string_view userData, std::u16string& text) {
+  if (userData.empty()) return false;
+  const std::size_t length = static_cast<unsigned char>(userData[0]);
+  const std::string_view ud = userData.substr(1);
+  const int alphabet = simtpdu::Alphabet(dcs);
+  if (alphabet == 1) return false;  // 8-bit data
+  std::size_t header = 0;  // octets, with the length octet
+  bool locking = false, single = false;
+  if (udhi) {
+    if (ud.empty() || static_cast<unsigned char>(ud[0]) + 1u > ud.size()) return false;
+    header = static_cast<unsigned char>(ud[0]) + 1u;
+    for (std::size_t i = 1; i + 1 < header;) {
+      const auto iei = static_cast<unsigned char>(ud[i]);
+      const std::size_t len = static_cast<unsigned char>(ud[i + 1]);
+      if (i + 2 + len > header) return false;
+      if (len == 1 && static_cast<unsigned char>(ud[i + 2]) == 1) {
+        if (iei == 0x25) locking = true;
+        if (iei == 0x24) single = true;
+      }
+      i += 2 + len;
+    }
+  }
+  if (alphabet == 2) {
+    const std::string_view octets = ud.substr(std::min(header, ud.size()));
+    text.clear();
+    for (std::size_t i = 0; i + 1 < octets.size(); i += 2)
+      text += static_cast<char16_t>(static_cast<unsigned char>(octets[i]) << 8 | static_cast<unsigned char>(octets[i + 1]));
+    return true;
+  }
+  // Septets: the header and its fill bits take the first ceil(header * 8 / 7) septets.
+  const std::string codes = simtpdu::UnpackSeptets(ud, length);
+  const std::size_t skip = (header * 8 + 6) / 7;
+  if (skip > codes.size()) return false;
+  text = GsmToUnicode(std::string_view(codes).substr(skip), locking, single);
+  return true;
 }
 
 std::string UnicodeToGsm(std::u16string_view text) {

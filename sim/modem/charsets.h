@@ -3,6 +3,7 @@
 // Written apart from the library's alphabet on purpose, as the rest of the simulator is.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,12 @@ const char* CharsetName(TCharset charset);
 
 // GSM codes to Unicode and back; a character without a code becomes "?".
 std::u16string GsmToUnicode(std::string_view codes);
+// The same through the Turkish national tables of 3GPP TS 23.038 (locking shift A.3.1 for the basic
+// codes, single shift A.2.1 after an escape), each when its user-data-header element names it.
+std::u16string GsmToUnicode(std::string_view codes, bool turkishLocking, bool turkishSingle);
+// The text of TP-UD (its TP-UDL first, as TSubmit/TDeliver keep it) coded as `dcs` says, with the
+// national elements of its header when `udhi` is set: false when it is not text or is malformed.
+bool UserDataText(std::uint8_t dcs, bool udhi, std::string_view userData, std::u16string& text);
 std::string UnicodeToGsm(std::u16string_view text);
 
 // Text in a TE character set to Unicode (false on malformed UCS2 hex) and back; a character the

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -17,6 +17,16 @@
 
 namespace smskit {
 namespace {
+
+// Whether `text` has the shape of `pattern`: '#' stands for a digit, every other character for itself.
+bool HasShape(const std::string& text, std::string_view pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (pattern[i] == '#' ? !digit : text[i] != pattern[i]) return false;
+  }
+  return true;
+}
 
 namespace fs = std::filesystem;
 
@@ -136,8 +146,7 @@ TEST(StreamLoggerTest, DefaultStampIsTheLocalDateAndTime) {
   logger.SetLogFlags({lfStamp});
   logger.Open();
   logger.Log("COM", 1, "x");
-  EXPECT_TRUE(std::regex_match(logger.Text(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\)x)")))
-      << logger.Text();
+  EXPECT_TRUE(HasShape(logger.Text(), "####-##-## ##:##:##)x")) << logger.Text();
 }
 
 TEST(StreamLoggerTest, DivideStreamStartsLinesWhereTheCallbackSays) {
@@ -421,16 +430,17 @@ TEST(FileLoggerTest, ConcurrentChunksNeverInterleaveWithinALine) {
   ASSERT_EQ(text.substr(0, 2), "\r\n");
   std::vector<int> bytes(kThreads, 0);
   std::size_t pos = 2;
-  const std::regex line(R"(T(\d)-01\) ([a-z]+))");
   while (pos <= text.size()) {
     std::size_t end = text.find("\r\n", pos);
     if (end == std::string::npos) end = text.size();
     const std::string l = text.substr(pos, end - pos);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(l, m, line)) << l;
-    const int t = std::stoi(m[1]);
-    EXPECT_EQ(m[2].str(), std::string(m[2].length(), static_cast<char>('a' + t))) << l;
-    bytes[static_cast<std::size_t>(t)] += static_cast<int>(m[2].length());
+    // "T<digit>-01) <letters>"
+    ASSERT_TRUE(l.size() > 7 && HasShape(l.substr(0, 7), "T#-01) ")) << l;
+    const int t = l[1] - '0';
+    const std::string chunk = l.substr(7);
+    ASSERT_LT(t, kThreads) << l;
+    EXPECT_EQ(chunk, std::string(chunk.size(), static_cast<char>('a' + t))) << l;
+    bytes[static_cast<std::size_t>(t)] += static_cast<int>(chunk.size());
     pos = end + 2;
   }
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(bytes[static_cast<std::size_t>(t)], kChunks * (1 + t));

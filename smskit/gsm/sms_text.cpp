@@ -1,7 +1,11 @@
 #include "smskit/gsm/sms_text.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cctype>
 #include <cstdint>
+#include <unordered_map>
 
 #include "smskit/gsm/septets.h"
 #include "smskit/gsm/tpdu.h"
@@ -83,7 +87,191 @@ const TTables& Tables() {
   return tables;
 }
 
+struct TNationalTableRow {
+  int Language;
+  const char* Name;
+  const char16_t* Locking;
+  const char16_t* Single;
+};
+#include "smskit/gsm/national_tables.inc"
+
+constexpr char16_t kEscapeCell = 0x1B;
+
+const TNationalTableRow* RowOf(TNationalLanguage language) {
+  for (const TNationalTableRow& row : kNationalTableRows)
+    if (row.Language == language) return &row;
+  return nullptr;
+}
+
+// Character -> code for the tables of one shift: a basic code, or an extension code | kExtension.
+class TNationalReverse {
+ public:
+  explicit TNationalReverse(TNationalShift shift) {
+    const char16_t* locking = NationalLockingTable(shift.Locking);
+    const char16_t* single = NationalSingleTable(shift.Single);
+    if (locking == nullptr) locking = kDefaultLocking;
+    for (int c = 0; c < 128; ++c) {
+      const char16_t ch = locking[c];
+      if (ch != 0 && ch != kEscapeCell) codes_.emplace(ch, static_cast<char16_t>(c));  // first one kept
+    }
+    for (int c = 0; c < 128; ++c) {
+      const char16_t ch = single[c];
+      if (ch != 0 && ch != kEscapeCell) codes_.emplace(ch, static_cast<char16_t>(kExtension | c));
+    }
+  }
+  char16_t Reverse(char16_t ch) const {
+    const auto it = codes_.find(ch);
+    return it == codes_.end() ? kNoCode : it->second;
+  }
+
+ private:
+  std::unordered_map<char16_t, char16_t> codes_;
+};
+
+const TNationalReverse& ReverseOf(TNationalShift shift) {
+  // One per pair of tables, made when first asked for; never destroyed.
+  static std::array<std::array<std::atomic<TNationalReverse*>, kNationalLanguageCount>, kNationalLanguageCount> made{};
+  std::atomic<TNationalReverse*>& slot = made[shift.Locking][shift.Single];
+  TNationalReverse* r = slot.load(std::memory_order_acquire);
+  if (r == nullptr) {
+    auto* fresh = new TNationalReverse(shift);
+    if (slot.compare_exchange_strong(r, fresh, std::memory_order_acq_rel))
+      r = fresh;
+    else
+      delete fresh;  // another thread made it first
+  }
+  return *r;
+}
+
+bool ValidLanguage(unsigned id) { return id > 0 && id < kNationalLanguageCount; }
+
 }  // namespace
+
+const char16_t* NationalLockingTable(TNationalLanguage language) {
+  if (language == nlNone) return kDefaultLocking;
+  const TNationalTableRow* row = RowOf(language);
+  return row ? row->Locking : nullptr;
+}
+
+const char16_t* NationalSingleTable(TNationalLanguage language) {
+  if (language == nlNone) return kDefaultSingle;
+  const TNationalTableRow* row = RowOf(language);
+  return row ? row->Single : nullptr;
+}
+
+const char* NationalLanguageName(TNationalLanguage language) {
+  const TNationalTableRow* row = RowOf(language);
+  return row ? row->Name : "";
+}
+
+bool NationalLanguageByName(std::string_view name, TNationalLanguage& language) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const TNationalTableRow& row : kNationalTableRows)
+    if (lower == row.Name) {
+      language = static_cast<TNationalLanguage>(row.Language);
+      return true;
+    }
+  return false;
+}
+
+bool HasNationalLockingTable(TNationalLanguage language) { return NationalLockingTable(language) != nullptr; }
+
+TNationalShift NationalShiftOfHeader(std::string_view elements) {
+  TNationalShift shift;
+  while (elements.size() >= 2) {
+    const auto iei = static_cast<std::uint8_t>(elements[0]);
+    const std::size_t length = static_cast<std::uint8_t>(elements[1]);
+    if (elements.size() - 2 < length) break;
+    const unsigned id = length == 1 ? static_cast<std::uint8_t>(elements[2]) : 0;
+    if (iei == kIEINationalSingleShift && ValidLanguage(id)) shift.Single = static_cast<TNationalLanguage>(id);
+    if (iei == kIEINationalLockingShift && ValidLanguage(id) && HasNationalLockingTable(static_cast<TNationalLanguage>(id)))
+      shift.Locking = static_cast<TNationalLanguage>(id);
+    elements.remove_prefix(2 + length);
+  }
+  return shift;
+}
+
+TNationalShift NationalShiftOfUserData(std::string_view ud, bool udhi) {
+  if (!udhi || ud.empty()) return {};
+  const std::size_t length = static_cast<std::uint8_t>(ud[0]);
+  return NationalShiftOfHeader(ud.substr(1, std::min(length, ud.size() - 1)));
+}
+
+std::string NationalShiftElements(TNationalShift shift) {
+  std::string elements;
+  if (shift.Single != nlNone)
+    elements += {static_cast<char>(kIEINationalSingleShift), 1, static_cast<char>(shift.Single)};
+  if (shift.Locking != nlNone)
+    elements += {static_cast<char>(kIEINationalLockingShift), 1, static_cast<char>(shift.Locking)};
+  return elements;
+}
+
+std::u16string GSMToWide(std::string_view gsm, TNationalShift shift) {
+  if (shift.IsDefault()) return GSMToWide(gsm);
+  const char16_t* locking = NationalLockingTable(shift.Locking);
+  if (locking == nullptr) locking = kDefaultLocking;
+  const char16_t* single = NationalSingleTable(shift.Single);
+  auto basic = [locking](std::uint8_t code) {
+    const char16_t ch = locking[code];
+    return ch == 0 || ch == kEscapeCell ? u' ' : ch;
+  };
+  std::u16string out;
+  out.reserve(gsm.size());
+  bool escaped = false;
+  for (char b : gsm) {
+    const auto code = static_cast<std::uint8_t>(b & 0x7F);
+    if (!escaped && code == kGsmEscape) {
+      escaped = true;
+    } else if (escaped) {
+      const char16_t ch = single[code];
+      out += ch == 0 || ch == kEscapeCell ? basic(code) : ch;
+      escaped = false;
+    } else {
+      out += basic(code);
+    }
+  }
+  return out;
+}
+
+bool WideToGSM(std::u16string_view text, std::string& gsm, TNationalShift shift) {
+  if (shift.IsDefault()) return WideToGSM(text, gsm);
+  const TNationalReverse& r = ReverseOf(shift);
+  bool all = true;
+  gsm.reserve(gsm.size() + text.size());
+  for (char16_t ch : text) {
+    const char16_t code = r.Reverse(ch);
+    if (code == kNoCode) {
+      all = false;
+    } else if (code & kExtension) {
+      gsm += static_cast<char>(kGsmEscape);
+      gsm += static_cast<char>(code & 0x7F);
+    } else {
+      gsm += static_cast<char>(code);
+    }
+  }
+  return all;
+}
+
+bool FitsGSMAlphabet(std::u16string_view text, TNationalShift shift) {
+  if (shift.IsDefault()) return FitsGSMAlphabet(text);
+  const TNationalReverse& r = ReverseOf(shift);
+  return std::all_of(text.begin(), text.end(), [&r](char16_t ch) { return r.Reverse(ch) != kNoCode; });
+}
+
+std::u16string UserDataToWide(std::string_view ud, std::uint8_t dcs, TNationalShift shift) {
+  if (DataCodingOf(dcs) == sdcSeptets) return GSMToWide(ud, shift);
+  return UserDataToWide(ud, dcs);
+}
+
+std::string UserDataToUTF8(std::string_view ud, std::uint8_t dcs, TNationalShift shift) {
+  return WideToUTF8(UserDataToWide(ud, dcs, shift));
+}
+
+bool WideToUserData(std::u16string_view text, TTextCoding coding, std::string& ud, TNationalShift shift) {
+  if (coding == sdcSeptets) return WideToGSM(text, ud, shift);
+  return WideToUserData(text, coding, ud);
+}
 
 TSMSDataCoding DataCodingOf(std::uint8_t dcs) {
   switch ((dcs >> 2) & 3) {

@@ -1,6 +1,7 @@
 #include "smskit/platform/bitmap.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "smskit/platform/exceptions.h"
 #include "smskit/platform/format.h"
@@ -45,6 +46,13 @@ void TBitmap::SetPixel(int x, int y, TColor color) {
 }
 
 void TBitmap::Fill(TColor color) { std::fill(pixels_.begin(), pixels_.end(), Stored(color)); }
+
+const TColor* TBitmap::ScanLine(int y) const {
+  if (y < 0 || y >= height_) throw EInvalidGraphic(Format("Scan line %d outside a bitmap of %d rows", y, height_));
+  return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+}
+
+TColor* TBitmap::ScanLine(int y) { return const_cast<TColor*>(std::as_const(*this).ScanLine(y)); }
 
 void TBitmap::CopyRect(const TRect& destRect, const TBitmap& source, const TRect& sourceRect) {
   using std::int64_t;

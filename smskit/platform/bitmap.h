@@ -52,6 +52,11 @@ class TBitmap : public TPersistent {
   // Ignored outside the bitmap.
   void SetPixel(int x, int y, TColor color);
   void Fill(TColor color);
+  // The pixels of row `y`, Width colours from the left, for codecs that read or write a row at a
+  // time. Writing through it skips the monochrome rule: a monochrome bitmap takes only clBlack
+  // and clWhite there. EInvalidGraphic for a row outside the bitmap.
+  TColor* ScanLine(int y);
+  const TColor* ScanLine(int y) const;
 
   // Copies `sourceRect` of `source` to `destRect` of this bitmap, pixel for pixel without
   // scaling: the common size of the two rectangles, from their top-left corners. Pixels that

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "smskit/platform/exceptions.h"
 
 namespace smskit {
@@ -79,6 +81,18 @@ TEST(Bitmap, CopyRectCopiesWithoutScalingAndClips) {
   TBitmap row = FromPicture({"#.#..."});
   row.CopyRect(Bounds(1, 0, 4, 1), row, Bounds(0, 0, 4, 1));
   EXPECT_EQ(Picture(row, 6, 1), (std::vector<std::string>{"##.#.."}));
+}
+
+TEST(Bitmap, ScanLineIsOneRowOfPixels) {
+  TBitmap b(3, 2);
+  b.ScanLine(1)[2] = clBlack;
+  EXPECT_EQ(b.GetPixel(2, 1), clBlack);
+  b.SetPixel(0, 1, 0x123456);
+  EXPECT_EQ(std::as_const(b).ScanLine(1)[0], 0x123456u);
+  EXPECT_THROW(b.ScanLine(2), EInvalidGraphic);
+  EXPECT_THROW(b.ScanLine(-1), EInvalidGraphic);
+  TBitmap empty;
+  EXPECT_THROW(empty.ScanLine(0), EInvalidGraphic);
 }
 
 TEST(Bitmap, AssignCopiesEverything) {

@@ -1,6 +1,7 @@
 #include "smskit/xsms/ems_objects.h"
 
 #include <algorithm>
+#include <array>
 
 #include "smskit/gsm/gsm_error.h"
 #include "smskit/xsms/xsms_messages.h"
@@ -22,29 +23,55 @@ constexpr int kMaxVariableHeight = 255;
 std::string EncodePixels(const TBitmap& image, int width, int height) {
   const std::size_t bits = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
   std::string out((bits + 7) / 8, '\0');
-  std::size_t bit = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x, ++bit)
-      if (image.GetPixel(x, y) == clBlack) out[bit / 8] = static_cast<char>(out[bit / 8] | (0x80 >> (bit % 8)));
+  const int w = std::min(width, image.GetWidth());
+  const int h = std::min(height, image.GetHeight());
+  for (int y = 0; y < h; ++y) {
+    const TColor* row = image.ScanLine(y);
+    std::size_t bit = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    for (int x = 0; x < w; ++x, ++bit)
+      if ((row[x] & 0xFFFFFF) == clBlack) out[bit / 8] = static_cast<char>(out[bit / 8] | (0x80 >> (bit % 8)));
+  }
   return out;
 }
 
 std::size_t DecodePixels(std::string_view data, TBitmap& image, int width, int height) {
   if (!image.GetMonochrome()) image.SetMonochrome(true);
   image.SetSize(width, height);
-  image.Fill(clWhite);
-  const std::size_t bits = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+  width = image.GetWidth();
+  height = image.GetHeight();
+  const std::size_t bits = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   const std::size_t used = std::min(data.size(), (bits + 7) / 8);
+  if (width % 8 == 0) {
+    // Rows of whole octets (every fixed size): eight pixels an octet from a table, every one written.
+    static const auto kPixels = [] {
+      std::array<std::array<TColor, 8>, 256> t{};
+      for (unsigned octet = 0; octet < 256; ++octet)
+        for (unsigned k = 0; k < 8; ++k) t[octet][k] = (octet << k) & 0x80 ? clBlack : clWhite;
+      return t;
+    }();
+    const std::size_t perRow = static_cast<std::size_t>(width) / 8;
+    std::size_t i = 0;
+    for (int y = 0; y < height; ++y) {
+      TColor* row = image.ScanLine(y);
+      for (std::size_t o = 0; o < perRow; ++o, ++i) {
+        const auto& eight = kPixels[i < used ? static_cast<std::uint8_t>(data[i]) : 0];
+        std::copy(eight.begin(), eight.end(), row + o * 8);
+      }
+    }
+    return used;
+  }
+  image.Fill(clWhite);
   const std::size_t available = std::min(bits, used * 8);
   // Row and column kept as the bits go: no division a pixel.
+  TColor* row = available > 0 ? image.ScanLine(0) : nullptr;
   int x = 0, y = 0;
   for (std::size_t i = 0, bit = 0; i < used; ++i) {
     const auto octet = static_cast<std::uint8_t>(data[i]);
     for (int b = 7; b >= 0 && bit < available; --b, ++bit) {
-      if (octet >> b & 1) image.SetPixel(x, y, clBlack);
+      if (octet >> b & 1) row[x] = clBlack;
       if (++x == width) {
         x = 0;
-        ++y;
+        if (++y < height) row = image.ScanLine(y);
       }
     }
   }

@@ -103,6 +103,7 @@ class TPacker {
       if (!Continue()) continue;
       if (!PlaceItems()) continue;
       if (ci_ == chars_.size()) break;
+      if (!runsOpened_ && !OpenRuns()) continue;
       const TChar& c = chars_[ci_];
       if (Fits(coding_, header_, used_ + c.Coded.size())) {
         cur_.Text += c.Coded;
@@ -171,8 +172,8 @@ class TPacker {
     return n;
   }
 
-  // The rest of a split extended object first; then the runs that go on from the last message.
-  // False when the message was closed and a new one opened.
+  // The rest of a split extended object opens the message. False when the message was closed and
+  // a new one opened.
   bool Continue() {
     while (!xrest_.empty()) {
       const std::size_t n = Room(0);
@@ -183,17 +184,22 @@ class TPacker {
       Add(kIEIXObject, xrest_.substr(0, n));
       xrest_.erase(0, n);
     }
-    if (!runsOpened_) {
-      for (std::size_t i = 0; i < oi_; ++i) {
-        const TEMSItem* item = order_[i];
-        if (!IsRun(*item) || item->Position + item->Length <= p_) continue;
-        if (!ElementFits(kTextFormatElement)) {
-          Next();
-          return false;
-        }
-        Add(kIEITextFormat, std::string(4, '\0'), item);
+    return true;
+  }
+
+  // The runs that go on from the last message, before this message's first character: the
+  // objects at its start go first, so that a run never keeps an object out of every message.
+  // False when they did not fit and a new message was opened.
+  bool OpenRuns() {
+    runsOpened_ = true;
+    for (std::size_t i = 0; i < oi_; ++i) {
+      const TEMSItem* item = order_[i];
+      if (!IsRun(*item) || item->Position >= cur_.From || item->Position + item->Length <= p_) continue;
+      if (!ElementFits(kTextFormatElement)) {
+        Next();
+        return false;
       }
-      runsOpened_ = true;
+      Add(kIEITextFormat, std::string(4, '\0'), item);
     }
     return true;
   }
@@ -385,14 +391,17 @@ TEMSContent ReadEMSContent(const std::vector<const TSMS2*>& parts) {
       h.remove_prefix(2 + len);
       std::unique_ptr<TEMSObject> object = reader.Read(iei, ied);
       if (!object) continue;
-      if (auto* x = dynamic_cast<TEMSXObject*>(object.get())) {
+      // The identifier tells the class: no casting through the hierarchy for every element.
+      if (iei == kIEIXObject) {
+        auto* x = static_cast<TEMSXObject*>(object.get());
         if (!x->HeaderFlag) {
           if (open) open->Data += x->Data;
           continue;
         }
         open = x;
       }
-      if (auto* run = dynamic_cast<TEMSTextFormat*>(object.get())) {
+      if (iei == kIEITextFormat) {
+        auto* run = static_cast<TEMSTextFormat*>(object.get());
         // A run that opens this part and goes on from a run of the same format is one run.
         auto continued = std::find_if(lastRuns.begin(), lastRuns.end(), [&](std::size_t i) {
           const auto* f = static_cast<const TEMSTextFormat*>(content.Items[i].Object.get());
@@ -414,6 +423,8 @@ TEMSContent ReadEMSContent(const std::vector<const TSMS2*>& parts) {
       const int pos = MessagePositionOf(*object);
       content.Add(offset + static_cast<std::size_t>(std::max(pos, 0)), std::move(object));
     }
+    // A part without text (objects alone) does not end the runs that reach it.
+    if (part.Text.empty()) reaching.insert(reaching.end(), lastRuns.begin(), lastRuns.end());
     lastRuns = std::move(reaching);
   }
   return content;

@@ -123,6 +123,22 @@ TEST(EMSSubmits, AnObjectThatDoesNotFitOpensTheNextMessage) {
   EXPECT_THROW(CreateEMSSubmits("1", tooLarge, 1), EGSMError);
 }
 
+TEST(EMSSubmits, ARunOverTheWholeTextLeavesRoomForLargeObjects) {
+  TEMSContent c;
+  c.Text = Letters(300);
+  c.Add(0, Bold(), 300);
+  c.Add(150, Picture());  // 131 octets: beside a run and the concatenation element only in a message of its own
+  c.Add(150, Picture());
+  const TSubmits submits = CreateEMSSubmits("1", c, 1);
+  const TEMSContent back = ReadBack(submits);
+  EXPECT_EQ(back.Text, c.Text);
+  ASSERT_EQ(back.Items.size(), 3u);
+  EXPECT_EQ(back.Items[0].Position, 0u);
+  EXPECT_EQ(back.Items[0].Length, 300u);
+  EXPECT_EQ(back.Items[1].Position, 150u);
+  EXPECT_EQ(back.Items[2].Position, 150u);
+}
+
 TEST(EMSSubmits, UCS2TextIsNeverCutInsideASurrogatePair) {
   TEMSContent c;
   c.Text = u"Ω" + Letters(65) + u"\U0001F600" + Letters(40);  // the pair would end past octet 134

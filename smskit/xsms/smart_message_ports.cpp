@@ -1,7 +1,9 @@
 #include "smskit/xsms/smart_message_ports.h"
 
 #include "smskit/xsms/mime_directory.h"
+#include "smskit/xsms/multipart_message.h"
 #include "smskit/xsms/ota_bitmap.h"
+#include "smskit/xsms/ringing_tone.h"
 
 namespace smskit {
 namespace {
@@ -15,8 +17,10 @@ struct TPortClass {
 constexpr TPortClass kPortClasses[] = {
     {.Port = 226, .Create = CreateSmartMessage<TSMvCard>},
     {.Port = 228, .Create = CreateSmartMessage<TSMvCalendar>},
+    {.Port = kPortRingingTone, .Create = CreateSmartMessage<TSMRingingTone>},
     {.Port = kPortOperatorLogo, .Create = CreateSmartMessage<TSMOperatorLogo>},
     {.Port = kPortCLIIcon, .Create = CreateSmartMessage<TSMCLIIcon>},
+    {.Port = kPortMultipart, .Create = CreateSmartMessage<TSMMultipartMessage>},
     {.Port = kPortVCard, .Create = CreateSmartMessage<TSMvCard>},
     {.Port = kPortVCalendar, .Create = CreateSmartMessage<TSMvCalendar>},
     {.Port = 9206, .Create = CreateSmartMessage<TSMvCard>},
@@ -33,8 +37,10 @@ TSmartMessageClass SmartMessageClassOfPort(std::uint16_t port) {
 
 std::uint16_t SmartMessagePortOf(const TSmartMessage& message) {
   // Subclasses before their bases.
+  if (dynamic_cast<const TSMRingingTone*>(&message)) return kPortRingingTone;
   if (dynamic_cast<const TSMOperatorLogo*>(&message)) return kPortOperatorLogo;
   if (dynamic_cast<const TSMCLIIcon*>(&message)) return kPortCLIIcon;
+  if (dynamic_cast<const TSMMultipartMessage*>(&message)) return kPortMultipart;
   if (dynamic_cast<const TSMvCard*>(&message)) return kPortVCard;
   if (dynamic_cast<const TSMvCalendar*>(&message)) return kPortVCalendar;
   return 0;

@@ -4,7 +4,9 @@
 
 #include "smskit/connect/errors.h"
 #include "smskit/xsms/mime_directory.h"
+#include "smskit/xsms/multipart_message.h"
 #include "smskit/xsms/ota_bitmap.h"
+#include "smskit/xsms/ringing_tone.h"
 #include "smskit/xsms/smart_message_ports.h"
 #include "testing/test_support.h"
 
@@ -59,6 +61,13 @@ TEST(SmartMessage, CreateSMPicksTheClassByPort) {
   auto icon = TSmartMessage::CreateSM(Bytes({0x30, 0x00, 0x08, 0x01, 0x01, 0xFF}), kPortCLIIcon);
   ASSERT_NE(dynamic_cast<TSMCLIIcon*>(icon.get()), nullptr);
   EXPECT_EQ(SmartMessagePortOf(*icon), kPortCLIIcon);
+  auto tone = TSmartMessage::CreateSM(Bytes({0x00}), kPortRingingTone);
+  ASSERT_NE(dynamic_cast<TSMRingingTone*>(tone.get()), nullptr);
+  EXPECT_EQ(SmartMessagePortOf(*tone), kPortRingingTone);
+  auto picture = TSmartMessage::CreateSM("0", kPortMultipart);
+  ASSERT_NE(dynamic_cast<TSMMultipartMessage*>(picture.get()), nullptr);
+  EXPECT_EQ(SmartMessagePortOf(*picture), kPortMultipart);
+  EXPECT_EQ(SmartMessagePortOf(TSMTextISO()), 0);
   EXPECT_EQ(TSmartMessage::CreateSM(card, 1234), nullptr);
   // A bad payload raises the content's own error; the object goes with it.
   EXPECT_THROW(TSmartMessage::CreateSM(Bytes({0x31, 0x00}), kPortOperatorLogo), EGSMError);

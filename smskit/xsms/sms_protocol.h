@@ -93,8 +93,8 @@ class TSMSProtocol : public TPersistent {
   // True when the payload is text: GSM codes or UCS-2.
   bool IsText() const { return coding_ == sdcSeptets || coding_ == sdcUCS2; }
   // The payload as text by its coding: GSM codes, UCS-2, or (octets) 8-bit ISO text. Raises like
-  // GetData.
-  std::u16string GetText() const;
+  // GetData. Protocols whose messages name national language tables read each part with its own.
+  virtual std::u16string GetText() const;
 
  protected:
   TSMSProtocol() = default;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "smskit/gsm/sms_text.h"
 #include "smskit/gsm/tpdu_types.h"
 
 namespace smskit {
@@ -30,8 +31,15 @@ int NewConcatReference();
 // submits carry DA, DCS, UD and, when concatenated, TP-UDHI; everything else is left at its
 // default for the caller to set. EGSMError when the text needs more than 255 parts, and in text
 // mode when it needs UCS-2 but does not fit one message.
+//
+// `national`: languages whose national tables (3GPP TS 23.038 Annex A) may carry a text the default
+// alphabet cannot, as 7-bit instead of UCS-2. A table (locking, single shift, or both of one
+// language) is used only when it needs fewer messages than UCS-2; its elements go into every part
+// and count in its room. None by default, and never in text mode: some older phones show such
+// texts wrongly. NationalShiftOfUserData(submit.UD, submit.HasUDH()) tells which tables were used.
 std::vector<std::unique_ptr<TSMSSubmit>> CreateTextSubmits(std::string_view destination, std::u16string_view text,
                                                           int reference = kFreshReference,
-                                                          TTextSubmitMode mode = tsmPDU);
+                                                          TTextSubmitMode mode = tsmPDU,
+                                                          TNationalLanguages national = {});
 
 }  // namespace smskit

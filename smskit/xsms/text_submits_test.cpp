@@ -181,3 +181,61 @@ TEST(TextSubmits, FreshReferencesDiffer) {
 
 }  // namespace
 }  // namespace smskit
+
+namespace smskit {
+namespace {
+
+// Through PDU hex and our decoder: the text of one received message.
+std::u16string ReadBack(const TSMSSubmit& submit) {
+  const std::unique_ptr<TSMS2> sms = CreateSMS(nullptr, AsDelivered(submit).GetPDU(), sdFromNetwork);
+  const std::size_t header = sms->HasUDH() ? static_cast<std::uint8_t>(sms->UD[0]) + 1u : 0u;
+  return UserDataToWide(sms->UD.substr(header), sms->DCS, NationalShiftOfUserData(sms->UD, sms->HasUDH()));
+}
+
+std::u16string TurkishText(std::size_t n) {
+  const std::u16string words = u"\u015Fe\u011Fer \u0131s\u0131k ";  // şeğer ısık
+  std::u16string s;
+  while (s.size() < n) s += words;
+  return s.substr(0, n);
+}
+
+TEST(TextSubmits, NationalTablesWhenTheySaveMessages) {
+  const std::u16string turkish = TurkishText(150);
+  // Without tables: UCS-2, 67 characters a part.
+  EXPECT_EQ(CreateTextSubmits("+100", turkish).size(), 3u);
+
+  const auto one = CreateTextSubmits("+100", turkish, kFreshReference, tsmPDU, {nlTurkish, nlSpanish});
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0]->DCS, 0x00);
+  EXPECT_EQ(Bin2Hex(one[0]->UD.substr(0, 4)), "03250101") << "the Turkish locking shift table";
+  EXPECT_EQ(ReadBack(*one[0]), turkish);
+
+  // 155 characters fit one message beside the element; 156 take two, each part with it.
+  EXPECT_EQ(CreateTextSubmits("+100", TurkishText(155), kFreshReference, tsmPDU, {nlTurkish}).size(), 1u);
+  const auto two = CreateTextSubmits("+100", TurkishText(400), 7, tsmPDU, {nlTurkish});
+  ASSERT_EQ(two.size(), 3u);
+  for (const auto& part : two) EXPECT_EQ(NationalShiftOfUserData(part->UD, part->HasUDH()), (TNationalShift{nlTurkish, nlNone}));
+  EXPECT_EQ(Join(two, {2, 0, 1}), TurkishText(400));
+
+  // Text mode never uses them; a text the default alphabet holds needs none.
+  EXPECT_EQ(CreateTextSubmits("+100", turkish, kFreshReference, tsmTextMode, {nlTurkish})[0]->DCS, 0x08);
+  EXPECT_FALSE(CreateTextSubmits("+100", u"plain", kFreshReference, tsmPDU, {nlTurkish})[0]->HasUDH());
+  // A table that saves no message is not used: two characters outside the alphabet, UCS-2 fits.
+  EXPECT_EQ(CreateTextSubmits("+100", u"\u015F\u011F", kFreshReference, tsmPDU, {nlTurkish})[0]->DCS, 0x08);
+}
+
+// An escape is never parted from its character, and the part's room counts the element.
+TEST(TextSubmits, NationalTextIsCutBetweenCharacters) {
+  std::u16string text;
+  for (int i = 0; i < 200; ++i) text += i % 2 ? u"\u00E7" : u"\u015F";  // ç ş
+  const auto parts = CreateTextSubmits("+100", text, 9, tsmPDU, {nlTurkish});
+  for (const auto& part : parts) {
+    const std::size_t header = static_cast<std::uint8_t>(part->UD[0]) + 1u;
+    EXPECT_NE(part->UD.back(), '\x1B') << "no part ends in an escape";
+    EXPECT_LE(part->UD.size() - header + (header * 8 + 6) / 7, 160u);
+  }
+  EXPECT_EQ(Join(parts, {0, 1}), text);
+}
+
+}  // namespace
+}  // namespace smskit

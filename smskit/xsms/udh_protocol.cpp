@@ -73,7 +73,29 @@ int TUDHProtocol::FixedHeader(TSMSProtocolOptionsSet options) const {
   int h = 0;
   if (options.Contains(smspoAddressing)) h += LongPorts() ? kPortsLength16 : kPortsLength8;
   if (options.Contains(smspoReference)) h += GetReference() > 255 ? kConcatLength16 : kConcatLength8;
+  if (GetCoding() == sdcSeptets) h += static_cast<int>(NationalShiftElements(nationalShift_).size());
   return h;
+}
+
+void TUDHProtocol::SetNationalShift(TNationalShift value) {
+  if (value == nationalShift_) return;
+  nationalShift_ = value;
+  EncodeFragments();
+}
+
+std::u16string TUDHProtocol::GetText() const {
+  if (GetCoding() != sdcSeptets) return TSMSProtocol2::GetText();
+  GetData();  // raises as GetData does for a message not yet complete
+  std::u16string text;
+  for (int i = 1; i <= GetFragmentCount(); ++i) {
+    const std::string& f = GetFragment(i);
+    if (f.empty()) continue;
+    const auto tag = static_cast<std::size_t>(GetFragmentTag(i));
+    const std::string_view fragment(f);
+    const TNationalShift shift = tag >= 1 && tag <= f.size() ? NationalShiftOfHeader(fragment.substr(1, tag - 1)) : TNationalShift{};
+    text += GSMToWide(fragment.substr(std::min(tag, f.size())), shift);
+  }
+  return text;
 }
 
 void TUDHProtocol::Layout(TSMSProtocolOptionsSet options, std::vector<TPiece>& pieces) const {
@@ -205,6 +227,7 @@ void TUDHProtocol::EncodeFragments() {
               static_cast<char>(n)};
       }
     }
+    if (GetCoding() == sdcSeptets) h += NationalShiftElements(nationalShift_);
     h += p.elements;
     std::string f;
     f.reserve(1 + h.size() + p.length);
@@ -265,6 +288,9 @@ TSMSProtocolInsertStatus TUDHProtocol::InsertFragment(std::string_view fragment)
           source = octet(ied, 2) << 8 | octet(ied, 3);
         }
         break;
+      case kIEINationalSingleShift:
+      case kIEINationalLockingShift:
+        break;  // a fragment's own tables: read with its text (GetText)
       default:
         collected.push_back(std::make_unique<TIE>(iei, ied));
     }

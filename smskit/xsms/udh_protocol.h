@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "smskit/gsm/sms_text.h"
 #include "smskit/platform/classes.h"
 #include "smskit/platform/object_list.h"
 #include "smskit/xsms/sms_protocol.h"
@@ -75,6 +76,15 @@ class TUDHProtocol : public TSMSProtocol2 {
   // The elements as IEI, length and data, concatenated.
   std::string EncodeIEs() const;
 
+  // National language tables for 7-bit data: the elements that name them go into every fragment
+  // (and count in its capacity). The setter re-encodes when the value changes.
+  TNationalShift GetNationalShift() const { return nationalShift_; }
+  void SetNationalShift(TNationalShift value);
+
+  // The text of a received message: each fragment of 7-bit data read with the national tables its
+  // own header names (their elements are not collected into IEs).
+  std::u16string GetText() const override;
+
   // Raises EGSMError when the data would need more than 255 fragments.
   void EncodeFragments() override;
   TSMSProtocolInsertStatus InsertFragment(std::string_view fragment) override;
@@ -90,6 +100,7 @@ class TUDHProtocol : public TSMSProtocol2 {
   int FixedHeader(TSMSProtocolOptionsSet options) const;
 
   TObjectList2 ies_;
+  TNationalShift nationalShift_;
   std::uint8_t encodingLock_ = 0;
 };
 

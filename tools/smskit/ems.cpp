@@ -369,17 +369,9 @@ void RunDecode(const TDecodeOptions& o) {
   }
 }
 
-Json ParseJson(const std::string& input) {
-  try {
-    return Json::parse(input);
-  } catch (const Json::parse_error& e) {
-    GSMError(std::string("the input is not JSON: ") + e.what());
-  }
-}
-
 }  // namespace
 
-Json ReadJsonFile(const std::string& path) { return ParseJson(ReadFileText(path)); }
+Json ReadJsonFile(const std::string& path) { return ParseJsonText(ReadFileText(path)); }
 
 std::vector<std::unique_ptr<TSMSSubmit>> EMSSubmitsOf(const TEMSEncodeOptions& o) {
   if (o.To.empty()) throw UsageError("the destination number (to) is missing");
@@ -439,7 +431,7 @@ void AddEMSCommands(CLI::App& app) {
     auto submits =
         o.To.empty() && o.Text.empty()
             ? EMSSubmitsOfJson(
-                  ParseJson(std::string((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>())), "")
+                  ReadJsonInput(std::cin), "")
             : EMSSubmitsOf(o);
     Json parts = Json::array();
     for (auto& s : submits) {

@@ -19,6 +19,7 @@
 #include "smskit/xsms/text_submits.h"
 #include "tools/smskit/commands.h"
 #include "tools/smskit/device_options.h"
+#include "tools/smskit/national_option.h"
 #include "tools/smskit/ems.h"
 #include "tools/smskit/pdu_json.h"
 #include "tools/smskit/pdu_split.h"
@@ -128,6 +129,7 @@ struct TSendOptions {
   std::string EMS;  // a JSON file of the fields of `smskit ems encode`
   bool Report = false;
   std::string Validity;
+  std::string National;
 };
 
 // "90s", "30m", "12h", "2d", "1w" (a bare number is minutes) as days.
@@ -156,7 +158,8 @@ void RunSend(TDeviceOptions& o, const TSendOptions& s, bool json, std::ostream& 
   }
   // 7-bit when every character is in the GSM alphabet, else UCS-2; several parts when long.
   std::vector<std::unique_ptr<TSMSSubmit>> parts =
-      s.EMS.empty() ? CreateTextSubmits(s.To, UTF8ToWide(s.Text), kFreshReference, o.TextMode ? tsmTextMode : tsmPDU)
+      s.EMS.empty() ? CreateTextSubmits(s.To, UTF8ToWide(s.Text), kFreshReference, o.TextMode ? tsmTextMode : tsmPDU,
+                                        NationalLanguagesOf(s.National))
                     : EMSSubmitsOfJson(ReadJsonFile(s.EMS), s.To);
   TDeviceSession session(o);
   Json sent = Json::array();
@@ -333,6 +336,7 @@ void AddGSMCommands(CLI::App& app, std::ostream& out) {
       ->check(CLI::ExistingFile);
   send->add_flag("--report", s->Report, "ask for a status report");
   send->add_option("--validity", s->Validity, "validity period: 90s, 30m, 12h, 2d, 1w");
+  AddNationalOption(*send, s->National);
   send->callback([o = sendOpts, s, &out] { RunSend(o->Device, *s, o->Json, out); });
 
   auto [list, listOpts] = add("list", "List the messages in the modem's storage");

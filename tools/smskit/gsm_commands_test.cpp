@@ -82,6 +82,23 @@ TEST_F(GSMToolOnSimulator, SendListReadDelete) {
   EXPECT_EQ(RunTool(On({"list"})), "no messages\n");
 }
 
+// A Turkish text goes as one 7-bit message with the Turkish table by default, as three UCS-2 parts
+// without tables; either way it reads back as sent.
+TEST_F(GSMToolOnSimulator, SendsTurkishTextWithTheNationalTables) {
+  const std::string own = Sim.GetOwnNumber();
+  std::string turkish;
+  for (int i = 0; i < 15; ++i) turkish += "şeğer ısı ";  // 150 characters
+  auto sent = nlohmann::json::parse(RunTool(On({"send", "--to", own, "--text", turkish, "--json"})));
+  ASSERT_EQ(sent["sent"].size(), 1u);
+  EXPECT_EQ(sent["sent"][0]["DCS"], 0);
+  EXPECT_EQ(sent["sent"][0]["UDH"], "03250101");
+  sent = nlohmann::json::parse(RunTool(On({"send", "--to", own, "--text", turkish, "--national", "none", "--json"})));
+  EXPECT_EQ(sent["sent"].size(), 3u);
+  const auto list = nlohmann::json::parse(RunTool(On({"list", "--json"})));
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0]["message"]["text"], turkish) << "read with the table its header names";
+}
+
 TEST_F(GSMToolOnSimulator, LongTextsReportsAndValidity) {
   const std::string own = Sim.GetOwnNumber();
   auto sent = nlohmann::json::parse(
@@ -162,7 +179,7 @@ TEST(GSMToolProcess, WatchPrintsEveryEventUntilInterrupted) {
 }
 
 // The parts of a long message, as the network delivers them to the modem (no service centre field).
-std::vector<std::string> DeliveredParts(const std::string& from, const std::string& utf8, int reference) {
+std::vector<std::string> DeliveredPartsWithoutSCA(const std::string& from, const std::string& utf8, int reference) {
   static const smskit::test::TFakeGSMLink noSCA(false);
   return test::DeliveredParts(from, utf8, reference, &noSCA);
 }
@@ -174,7 +191,7 @@ TEST(GSMToolProcess, WatchJoinsThePartsOfALongMessage) {
   ASSERT_TRUE(WaitForIndicationSettings(sim));
   std::string text;
   for (int i = 0; text.size() < 400; ++i) text += "part of a long text " + std::to_string(i) + ". ";
-  const std::vector<std::string> parts = DeliveredParts("+4917", text, 0x42);
+  const std::vector<std::string> parts = DeliveredPartsWithoutSCA("+4917", text, 0x42);
   ASSERT_EQ(parts.size(), 3u);
   for (int i : {2, 0, 1}) sim.ReceiveMessage(parts[i]);  // out of order, as networks deliver them
   auto first = nlohmann::json::parse(watch.LineWith("\"part\""));

@@ -186,7 +186,7 @@ void AddUserData(Json& j, std::string_view ud, std::uint8_t dcs, bool udhi) {
   std::size_t header = udhi ? HeaderLength(ud) : 0;
   if (udhi) j["UDH"] = Bin2Hex(ud.substr(0, header));
   std::string text;
-  if (UserDataText(ud.substr(header), dcs, text)) j["text"] = text;
+  if (UserDataText(ud.substr(header), dcs, text, NationalShiftOfUserData(ud, udhi))) j["text"] = text;
 }
 
 std::string ReadUserData(const Json& j, std::uint8_t dcs, bool udhi) {
@@ -234,9 +234,9 @@ std::string ClassName(const TSMS& sms) {
   return "TSMS";
 }
 
-bool UserDataText(std::string_view ud, std::uint8_t dcs, std::string& utf8) {
+bool UserDataText(std::string_view ud, std::uint8_t dcs, std::string& utf8, TNationalShift shift) {
   if (DataCodingOf(dcs) == sdcOctets) return false;
-  utf8 = UserDataToUTF8(ud, dcs);
+  utf8 = UserDataToUTF8(ud, dcs, shift);
   return true;
 }
 
@@ -331,7 +331,10 @@ TCellBroadcast CellBroadcastFromJson(const Json& j) {
 }
 
 Json ReadJsonInput(std::istream& in) {
-  const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return ParseJsonText(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+Json ParseJsonText(const std::string& input) {
   try {
     return Json::parse(input);
   } catch (const Json::parse_error& e) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "smskit/gsm/cell_broadcast.h"
+#include "smskit/gsm/sms_text.h"
 #include "smskit/gsm/tpdu.h"
 
 namespace smskit::tool {
@@ -28,8 +29,9 @@ Json CellBroadcastToJson(const TCellBroadcast& page);
 TCellBroadcast CellBroadcastFromJson(const Json& json);
 
 // The readable text of user data in the coding of `dcs` (7-bit and UCS-2 through the library's
-// text layer, smskit/gsm/sms_text.h), as UTF-8; false when the coding is 8-bit data.
-bool UserDataText(std::string_view ud, std::uint8_t dcs, std::string& utf8);
+// text layer, smskit/gsm/sms_text.h, with the national tables of `shift`), as UTF-8; false when
+// the coding is 8-bit data.
+bool UserDataText(std::string_view ud, std::uint8_t dcs, std::string& utf8, TNationalShift shift = {});
 // User data of `dcs`'s coding for a UTF-8 text; raises EGSMError when a character has no form in
 // the 7-bit alphabet.
 std::string TextToUserData(std::string_view utf8, std::uint8_t dcs);
@@ -38,6 +40,8 @@ bool CarriesAllUserData(const TSMS2& sms);
 
 // The JSON text of `in`, whole; EGSMError "the input is not JSON: line L, column C: ..." else.
 Json ReadJsonInput(std::istream& in);
+// The same for a JSON text already read.
+Json ParseJsonText(const std::string& input);
 
 // Decodes a PDU's hexadecimal text as the codec does, and refuses
 // what the codec would take leniently: an odd number of digits, octets after the TPDU, an 8-bit or

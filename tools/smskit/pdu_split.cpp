@@ -14,6 +14,7 @@
 #include "smskit/xsms/text_submits.h"
 #include "tools/smskit/commands.h"
 #include "tools/smskit/ems.h"
+#include "tools/smskit/national_option.h"
 #include "tools/smskit/pdu_json.h"
 
 namespace smskit::tool {
@@ -86,11 +87,14 @@ TReassembler::TResult TReassembler::Add(const TSMSDeliver& deliver) {
   return rsComplete;
 }
 
-Json SplitText(const std::string& to, const std::string& utf8, int reference, bool noSCA) {
+Json SplitText(const std::string& to, const std::string& utf8, int reference, bool noSCA,
+               TNationalLanguages national) {
   if (reference == kFreshReference) reference = NewConcatReference();
-  const auto submits = CreateTextSubmits(to, UTF8ToWide(utf8), reference);
+  const auto submits = CreateTextSubmits(to, UTF8ToWide(utf8), reference, tsmPDU, national);
   Json j;
   j["coding"] = submits.front()->DCS == DCSOf(sdcSeptets) ? "7-bit" : "UCS-2";
+  const TNationalShift shift = NationalShiftOfUserData(submits.front()->UD, submits.front()->HasUDH());
+  j["national"] = shift.IsDefault() ? Json() : NationalJson(shift);
   j["reference"] = submits.size() > 1 ? Json(reference) : Json();
   Json parts = Json::array();
   for (auto& s : submits) {
@@ -158,6 +162,7 @@ void AddPduSplitCommands(CLI::App& app) {
     int reference = kFreshReference;
     bool json = false;
     bool noSCA = false;
+    std::string national;
   };
   auto s = std::make_shared<SplitOptions>();
   CLI::App* split = pdu.add_subcommand(
@@ -169,8 +174,9 @@ void AddPduSplitCommands(CLI::App& app) {
       ->check(CLI::Range(0, 0xFFFF));
   split->add_flag("--json", s->json, "print one JSON object");
   split->add_flag("--no-sca", s->noSCA, "write no service centre field");
+  AddNationalOption(*split, s->national);
   split->callback([s] {
-    const Json j = SplitText(s->to, s->text, s->reference, s->noSCA);
+    const Json j = SplitText(s->to, s->text, s->reference, s->noSCA, NationalLanguagesOf(s->national));
     if (s->json) {
       std::cout << j.dump() << "\n";
       return;

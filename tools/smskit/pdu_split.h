@@ -13,10 +13,12 @@
 
 namespace smskit::tool {
 
-// {"coding": "7-bit"|"UCS-2", "reference": n|null, "parts": [{"pdu", "length"}...]}; "length" is
-// the TPDU's octets without the service centre field, as AT+CMGS wants it. `reference` -1 picks a
-// fresh one.
-Json SplitText(const std::string& to, const std::string& utf8, int reference, bool noSCA);
+// {"coding": "7-bit"|"UCS-2", "national": {"locking", "single"}|null, "reference": n|null,
+// "parts": [{"pdu", "length"}...]}; "length" is the TPDU's octets without the service centre
+// field, as AT+CMGS wants it. `reference` -1 picks a fresh one; `national`: the languages whose
+// tables the text may use (see CreateTextSubmits).
+Json SplitText(const std::string& to, const std::string& utf8, int reference, bool noSCA,
+               TNationalLanguages national = {});
 
 // {"messages": [...], "pending": [...], "refused": [...]}: each completed payload with its sender,
 // protocol, reference, ports (where the protocol has them), and "text" (UTF-8) when it is text or

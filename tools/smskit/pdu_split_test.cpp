@@ -100,5 +100,38 @@ TEST(PduSplitTool, SplitsAndJoinsFromTheCommandLine) {
   EXPECT_EQ(status, 1);
 }
 
+// The tool picks the Turkish table for a Turkish text unless told not to; pdu join reads each part
+// with the tables its header names.
+TEST(PduSplitTool, NationalLanguageTables) {
+  std::string turkish, shorter;
+  for (int i = 0; i < 40; ++i) turkish += "şeğer ısı ";  // 400 characters
+  for (int i = 0; i < 15; ++i) shorter += "şeğer ısı ";  // 150
+  int status = -1;
+  const Json autoJson = Json::parse(RunTool("pdu split --json --to +123 --text '" + shorter + "'", status));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(autoJson["coding"], "7-bit");
+  EXPECT_EQ(autoJson["national"]["locking"], "turkish");
+  EXPECT_EQ(autoJson["parts"].size(), 1u);
+  const Json none = Json::parse(RunTool("pdu split --json --national none --to +123 --text '" + shorter + "'", status));
+  EXPECT_EQ(none["coding"], "UCS-2");
+  EXPECT_EQ(none["parts"].size(), 3u);
+  RunTool("pdu split --national elvish --to +123 --text x", status);
+  EXPECT_EQ(status, 2);
+
+  std::vector<std::string> pdus;
+  for (const auto& submit : CreateTextSubmits("+100", UTF8ToWide(turkish), 44, tsmPDU, {nlTurkish})) {
+    TSMSDeliver d;
+    d.OA = "+111";
+    d.DCS = submit->DCS;
+    d.UD = submit->UD;
+    d.SetPDUTypeBit(kBitUDHI, true);
+    pdus.insert(pdus.begin(), d.GetPDU());  // last part first
+  }
+  ASSERT_EQ(pdus.size(), 3u);
+  const Json joined = JoinPDUs(pdus, false);
+  ASSERT_EQ(joined["messages"].size(), 1u);
+  EXPECT_EQ(joined["messages"][0]["text"], turkish);
+}
+
 }  // namespace
 }  // namespace smskit::tool

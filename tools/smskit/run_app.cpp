@@ -14,14 +14,15 @@ namespace smskit::tool {
 
 namespace {
 
-// The option parser reports a mistyped command as a missing one; this names it. Only groups of
-// commands are walked (they take no option with a value), so every word is a command name.
+// The option parser reports a mistyped command as a missing one; this names it. The words are
+// walked while they are names of commands and groups; the first option ends the walk (it may take
+// a value), and so does a command, whose own words follow.
 void CheckCommandWords(CLI::App& app, int argc, char** argv) {
   CLI::App* level = &app;
   std::string path;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
-    if (word.empty() || word[0] == '-') continue;
+    if (word.empty() || word[0] == '-') return;
     CLI::App* next = nullptr;
     for (CLI::App* sub : level->get_subcommands([](CLI::App*) { return true; }))
       if (sub->check_name(word)) next = sub;

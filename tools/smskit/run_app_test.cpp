@@ -120,6 +120,10 @@ TEST(ToolConventions, VersionUsageAndJoinedPorts) {
   const TToolRun joined = RunTool(join);
   EXPECT_EQ(joined.status, 0);
   EXPECT_NE(joined.out.find("TUDHProtocol from +111 reference 3, 2 part(s)\n"), std::string::npos) << joined.out;
+  // A refused PDU fails the command, after what was joined is shown.
+  const TToolRun refused = RunTool(join + " " + test::DeliveredParts("+111", "plain", 0)[0]);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find(std::string(200, 'x') + "\nrefused: PDU 3\n"), std::string::npos) << refused.out;
   const std::string ported = DeliverPDU(0x04, std::string("\x06\x05\x04\x15\x81\x00\x00\xFF", 8), true);
   EXPECT_NE(RunTool("pdu join " + ported).out.find(" ports 5505/0, 1 part(s)\n"), std::string::npos);
 }
