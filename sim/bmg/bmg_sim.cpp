@@ -492,7 +492,7 @@ void TBMGSim::Dispatch(TId id, TSession& session, int code, const std::vector<st
     }
     case 71:  // NEW PROFILE
       if (profiles().count(p[0])) return Nak(id, 71, 7011);
-      if (!IsPhoneNumber(p[1])) return Nak(id, 71, 7061);
+      if (!IsPhoneNumber(p[1]) && Users.count(p[1]) == 0) return Nak(id, 71, 7061);
       profiles()[p[0]] = {p[1]};
       Ack(id, 71);
       return;
@@ -543,7 +543,7 @@ void TBMGSim::Dispatch(TId id, TSession& session, int code, const std::vector<st
       }
       auto member = std::find(members.begin(), members.end(), p[1]);
       if (code == 74) {
-        if (!IsPhoneNumber(p[1])) return Nak(id, 74, 7061);
+        if (!IsPhoneNumber(p[1]) && Users.count(p[1]) == 0) return Nak(id, 74, 7061);
         if (member != members.end()) return Nak(id, 74, 7041);
         if (members.size() >= kMaxProfile) return Nak(id, 74, 7051);
         members.push_back(p[1]);

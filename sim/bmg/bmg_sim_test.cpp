@@ -69,8 +69,8 @@ TEST(BMGSim, ReportsEveryBreachOfTheProtocol) {
     seen = violations.size();
   }
   // Breaches are refused with NAK 9997; the sound datagrams were answered.
-  EXPECT_NE(answers.find(BMGSimBuildFrame(99, {"51", "9997"})), std::string::npos);
-  EXPECT_NE(answers.find(BMGSimBuildFrame(0, {"01", "1.10"})), std::string::npos);
+  for (const std::string& answer : {BMGSimBuildFrame(99, {"51", "9997"}), BMGSimBuildFrame(0, {"01", "1.10"})})
+    EXPECT_TRUE(PumpUntil([&] { return answers.find(answer) != std::string::npos; })) << answer;
   link.Close();
 }
 

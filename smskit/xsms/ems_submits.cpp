@@ -334,7 +334,8 @@ TPart ReadPart(const TSMS2& sms) {
     part.Header = ud.substr(1, l);
     ud.remove_prefix(1 + l);
   }
-  part.Text = UserDataToWide(ud, sms.DCS);
+  // Each part with the national language tables its own header names.
+  part.Text = UserDataToWide(ud, sms.DCS, NationalShiftOfHeader(part.Header));
   std::string_view h = part.Header;
   auto octet = [](std::string_view s, std::size_t i) { return static_cast<int>(static_cast<std::uint8_t>(s[i])); };
   while (h.size() >= 2) {

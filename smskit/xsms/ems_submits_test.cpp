@@ -174,6 +174,18 @@ TEST(EMSSubmits, ExtendedObjectLargerThanAMessageIsSplitAndJoined) {
   EXPECT_EQ(joined.Data, data);
 }
 
+TEST(EMSSubmits, EachPartIsReadWithItsNationalTables) {
+  // Turkish locking shift (element 0x25, language 1): code 0x07 is ı rather than ì; a sound at 1.
+  TSMSDeliver d;
+  d.DCS = 0;
+  d.UD = test::Bytes({7, 0x25, 1, 1, 0x0B, 2, 1, 9, 0x07, 'a'});
+  d.SetPDUTypeBit(kBitUDHI, true);
+  const TEMSContent c = ReadEMSContent({&d});
+  EXPECT_EQ(c.Text, u"ıa");
+  ASSERT_EQ(c.Items.size(), 1u);
+  EXPECT_EQ(c.Items[0].Position, 1u);
+}
+
 TEST(EMSSubmits, PartsOfAnIncompleteOrMixedMessageAreRefused) {
   TEMSContent c;
   c.Text = Letters(200);

@@ -53,5 +53,7 @@ void AddATCommand(CLI::App& app, std::ostream& out = std::cout);
 void AddGSMCommands(CLI::App& app, std::ostream& out = std::cout);
 // ussd: a USSD request and its answers on a GSM modem (or a simulated one); output to `out`.
 void AddUSSDCommand(CLI::App& app, std::ostream& out = std::cout);
+// bmg ...: a session with a BMG message gateway (or the simulated one); output to `out`.
+void AddBMGCommands(CLI::App& app, std::ostream& out = std::cout);
 
 }  // namespace smskit::tool

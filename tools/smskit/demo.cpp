@@ -26,6 +26,8 @@
 
 namespace smskit::tool {
 
+void GatewayDemo();  // demo_bmg.cpp
+
 namespace {
 
 // The user-data header of a part, as hex.
@@ -214,9 +216,10 @@ void RoadDemo() {
 void AddDemoCommand(CLI::App& app) {
   auto* demo = app.add_subcommand("demo", "Show the library at work on a few messages");
   demo->callback([] {
-    std::cout << "smskit demo: the PDU codec, then a long message through a GSM modem\n";
+    std::cout << "smskit demo: the PDU codec, a long message through a GSM modem, a gateway session\n";
     CodecDemo();
     RoadDemo();
+    GatewayDemo();
   });
 }
 

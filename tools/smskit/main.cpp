@@ -14,5 +14,6 @@ int main(int argc, char** argv) {
   smskit::tool::AddATCommand(app);
   smskit::tool::AddGSMCommands(app);
   smskit::tool::AddUSSDCommand(app);
+  smskit::tool::AddBMGCommands(app);
   return smskit::tool::RunApp(app, argc, argv);
 }

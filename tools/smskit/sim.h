@@ -8,6 +8,10 @@
 
 #include <string>
 
+namespace smskit {
+class TBMGSim;
+}
+
 namespace smskit::tool {
 
 // Blocks SIGINT and SIGTERM in the calling thread and in every thread started after it, so that no
@@ -31,5 +35,15 @@ std::string ShowLogEntry(const std::string& entry);
 
 // `smskit sim modem`.
 void AddSimModemCommand(CLI::App& sim);
+// One network-side command line for a running simulated gateway (`smskit sim bmg --commands`):
+//   arrive USER FROM TEXT...   a message from FROM arrives for USER
+//   inactive | active          the gateway stops or starts serving (NAK 8888 meanwhile)
+//   drop                       every connection is closed
+//   nak COMMAND CODE           the next request COMMAND (two digits; "any") gets NAK CODE
+//   repeat N | silence N | badsum N   the next N requests get NAK 0 9999 / no answer / a bad checksum
+// False with `error` set for a line it does not understand.
+bool ApplyBMGSimCommand(TBMGSim& gateway, const std::string& line, std::string& error);
+// `smskit sim bmg`.
+void AddSimBMGCommand(CLI::App& sim);
 
 }  // namespace smskit::tool

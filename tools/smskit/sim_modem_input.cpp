@@ -1,19 +1,14 @@
 #include "tools/smskit/sim_modem_input.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <iostream>
 #include <sstream>
-#include <stdexcept>
-#include <thread>
 
 #include "sim/modem/modem_sim.h"
 #include "smskit/gsm/sms_text.h"
 #include "smskit/gsm/tpdu.h"
 #include "smskit/util/unicode.h"
 #include "smskit/platform/sysutils.h"
+#include "tools/smskit/command_input.h"
 
 namespace smskit::tool {
 namespace {
@@ -90,46 +85,13 @@ bool ApplyModemCommand(TModemSimulator& modem, const std::string& line, std::str
 }
 
 struct TModemCommandInput::TState {
-  TModemSimulator& Modem;
-  int Fd;
-  int Wake[2] = {-1, -1};
-  std::thread Reader;
-
-  TState(TModemSimulator& modem, int fd) : Modem(modem), Fd(fd) {}
-
-  void Run() {
-    std::string pending;
-    char buf[1024];
-    for (;;) {
-      pollfd p[2] = {{Fd, POLLIN, 0}, {Wake[0], POLLIN, 0}};
-      if (::poll(p, 2, -1) < 0) continue;
-      if (p[1].revents != 0) return;
-      const ssize_t n = ::read(Fd, buf, sizeof buf);
-      if (n <= 0) return;  // end of the input: the modem runs on
-      pending.append(buf, static_cast<std::size_t>(n));
-      for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
-        std::string line = pending.substr(0, eol);
-        pending.erase(0, eol + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::string error;
-        if (!ApplyModemCommand(Modem, line, error)) std::cerr << "smskit: " << error << std::endl;
-      }
-      if (pending.size() > 4096) pending.clear();  // no line that long is a command
-    }
-  }
+  TCommandInput Input;
+  TState(TModemSimulator& modem, int fd)
+      : Input(fd, [&modem](const std::string& line, std::string& error) { return ApplyModemCommand(modem, line, error); }) {}
 };
 
-TModemCommandInput::TModemCommandInput(TModemSimulator& modem, int fd) : state_(std::make_unique<TState>(modem, fd)) {
-  if (::pipe(state_->Wake) != 0) throw std::runtime_error("cannot create a pipe");
-  state_->Reader = std::thread([s = state_.get()] { s->Run(); });
-}
+TModemCommandInput::TModemCommandInput(TModemSimulator& modem, int fd) : state_(std::make_unique<TState>(modem, fd)) {}
 
-TModemCommandInput::~TModemCommandInput() {
-  const char stop = 0;
-  (void)!::write(state_->Wake[1], &stop, 1);
-  state_->Reader.join();
-  ::close(state_->Wake[0]);
-  ::close(state_->Wake[1]);
-}
+TModemCommandInput::~TModemCommandInput() = default;
 
 }  // namespace smskit::tool
