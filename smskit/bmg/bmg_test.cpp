@@ -183,6 +183,18 @@ TEST(BMGTransport, DatagramsNoRequestTookGoToTheApplicationInOrder) {
   s.Client.OnRxCommandBeforeAcknowledge = nullptr;  // else the log-out's answer is kept away too
 }
 
+TEST(BMGTransport, ADroppedConnectionFailsTheRequestAndTheClose) {
+  TBMGSession s;
+  s.Client.Open();
+  s.Gateway.DropConnections();
+  ASSERT_TRUE(PumpUntil([&] { return s.Link.GetPeerGone(); }));
+  EXPECT_THROW(s.Client.smCount(), EComError);
+  EXPECT_FALSE(s.Client.GetIsBusy());
+  s.Client.Close();  // the log-out fails quietly; the transport is given back
+  EXPECT_FALSE(s.Client.GetActive());
+  EXPECT_FALSE(s.Link.GetDontSynchronize());
+}
+
 TEST(BMGTransport, GarbageAndOverlongFramesCostNothing) {
   TOpenBMG client;
   std::vector<std::string> handed;

@@ -77,7 +77,8 @@ TEST(ConsoleView, WatchShowsTheTrafficLiveOnATerminal) {
     ::_exit(127);
   }
   std::string screen;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // Generous: the open sequence under the sanitizers on a loaded machine can take tens of seconds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (std::chrono::steady_clock::now() < deadline &&
          !(screen.find("\x1b[J") != std::string::npos && screen.find("GSM-01)41 54 2B 43 4E 4D 49") != std::string::npos)) {
     pollfd p{master, POLLIN, 0};
