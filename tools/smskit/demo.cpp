@@ -9,6 +9,9 @@
 #include <filesystem>
 
 #include "sim/modem/modem_sim.h"
+#include "sim/smsc/smsc_sim.h"
+#include "smskit/emi/emi_client.h"
+#include "smskit/netconnect/tcp_client.h"
 #include "smskit/commconnect/comm.h"
 #include "smskit/connect/helpers.h"
 #include "smskit/connect/logger.h"
@@ -17,6 +20,7 @@
 #include "smskit/gsm/septets.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/platform/datetime.h"
+#include "smskit/platform/sysutils.h"
 #include "smskit/platform/threads.h"
 #include "smskit/util/unicode.h"
 #include "smskit/xsms/protocol_stack.h"
@@ -211,15 +215,60 @@ void RoadDemo() {
   }
 }
 
+// The road through an SMS centre: log-in over UCP to the simulated centre on loopback TCP, a submit
+// with a delivery notification, the notification back, and a message the centre delivers.
+void CentreDemo() {
+  Heading("Through an SMS centre over EMI/UCP: log-in, submit, notification, delivery");
+  TSMSCConfig config;
+  config.User = "15550100";
+  config.Password = "demo-password";
+  TSMSCSimulator centre(config);
+  centre.ListenTCP();
+  TTCPClient tcp;
+  tcp.SetHost(centre.GetHost());
+  tcp.SetPort(centre.GetPort());
+  TEMIClient client;
+  client.SetComDevice(&tcp);
+  client.GetParams().SetValue("USER", config.User);
+  client.GetParams().SetValue("PASSWORD", config.Password);
+  std::vector<std::string> notes, messages;
+  client.OnRxCommand = [&](TObject*, std::uint8_t ot, std::uint8_t, bool result, const std::string& data) {
+    if (result) return;
+    if (ot == kOTNotification) {
+      auto n = GetDeliveryNotificationItem(data);
+      notes.push_back(std::string(n->Dst == 0 ? "delivered" : n->Dst == 1 ? "buffered" : "not delivered") + " to " + n->AdC);
+    } else if (ot == kOTDeliver) {
+      auto m = GetDeliverySMItem(data);
+      messages.push_back(m->OAdC + ": " + DeliveredText(*m));
+    }
+  };
+  client.Open();
+  std::cout << "  logged in to the simulated centre at " << centre.GetHost() << " port " << centre.GetPort()
+            << " as " << config.User << "\n";
+  TEMISubmitMessage m;
+  m.Destination = "15551234567";
+  m.NotificationType = 1;
+  TextSubmit("Your table for two is booked for 19:30.", m);
+  const TDateTime scts = client.smSubmitMessage(m);
+  std::cout << "  submitted to " << m.Destination << ", the centre's time stamp " << DateTimeToStr(scts) << "\n";
+  centre.Deliver("15551234567", config.User, "Thanks, see you then!");
+  for (int waited = 0; (notes.empty() || messages.empty()) && waited < 10000; waited += 100) CheckSynchronize(100);
+  for (const std::string& n : notes) std::cout << "  notification: " << n << "\n";
+  for (const std::string& text : messages) std::cout << "  delivered by the centre, from " << text << "\n";
+  client.Close();
+  client.SetComDevice(nullptr);
+}
+
 }  // namespace
 
 void AddDemoCommand(CLI::App& app) {
   auto* demo = app.add_subcommand("demo", "Show the library at work on a few messages");
   demo->callback([] {
-    std::cout << "smskit demo: the PDU codec, a long message through a GSM modem, a gateway session\n";
+    std::cout << "smskit demo: the PDU codec, a long message through a GSM modem, a gateway session, then an SMS centre\n";
     CodecDemo();
     RoadDemo();
     GatewayDemo();
+    CentreDemo();
   });
 }
 
