@@ -49,6 +49,7 @@ void AddDemoCommand(CLI::App& app);
 void AddPduCommands(CLI::App& app);  // pdu decode|encode, cb decode|encode
 void AddPduSplitCommands(CLI::App& app);  // pdu split|join
 void AddEMSCommands(CLI::App& app);  // ems decode|encode
+void AddSmartMessageCommands(CLI::App& app);  // sm decode|encode
 void AddSimCommands(CLI::App& app);  // sim modem, ...: each simulator adds its own (tools/smskit/sim.h)
 void AddHayesCommands(CLI::App& app);  // sim hayes, dial
 // at: open a GSM modem (or a simulated one) and send AT commands; the answers go to `out`.

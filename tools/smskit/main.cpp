@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   smskit::tool::AddPduCommands(app);
   smskit::tool::AddPduSplitCommands(app);
   smskit::tool::AddEMSCommands(app);
+  smskit::tool::AddSmartMessageCommands(app);
   smskit::tool::AddSimCommands(app);
   smskit::tool::AddHayesCommands(app);
   smskit::tool::AddATCommand(app);
