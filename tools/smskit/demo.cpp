@@ -268,6 +268,7 @@ void SmartDemo() {
     else std::cout << "    " << m.value("content_error", std::string("no content")) << "\n";
   }
   if (received.size() < 2) std::cout << "  " << received.size() << " of 2 came back whole\n";
+}
 
 // The road through an SMS centre: log-in over UCP to the simulated centre on loopback TCP, a submit
 // with a delivery notification, the notification back, and a message the centre delivers.
