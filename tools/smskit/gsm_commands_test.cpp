@@ -393,8 +393,8 @@ TEST(WatchCommand, ShowsNoneOfItsOwnTraffic) {
   ASSERT_TRUE(WaitForIndicationSettings(sim));
   sim.EmitLine("+CMTI: \"SM\",1");
   EXPECT_NE(watch.LineWith("new message SM 1: cannot read").find("+CMS ERROR: 321"), std::string::npos);
-  sim.EmitLine("+CUSD: 0,\"Balance\",15");
-  EXPECT_FALSE(watch.LineWith("line: +CUSD").empty()) << watch.All;
+  sim.EmitLine("^MODE: 5,4");  // +CUSD would show as USSD
+  EXPECT_FALSE(watch.LineWith("line: ^MODE").empty()) << watch.All;
   EXPECT_EQ(watch.StopAndWait(SIGINT), 0);
   EXPECT_EQ(watch.All.find("line: +CMS"), std::string::npos) << watch.All;
   EXPECT_EQ(watch.All.find("line: AT"), std::string::npos) << watch.All;
