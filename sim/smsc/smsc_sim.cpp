@@ -181,14 +181,26 @@ bool TSMSCSimulator::WaitFor(const std::function<bool()>& done, std::chrono::mil
 }
 
 void TSMSCSimulator::Violation(int session, const std::string& what) {
+  const std::string text = "session " + std::to_string(session) + ": " + what;
+  if (LogHandler) LogHandler(text);
   std::lock_guard<std::mutex> hold(Lock);
-  if (ViolationList.size() < kMaxViolations) ViolationList.push_back("session " + std::to_string(session) + ": " + what);
+  if (ViolationList.size() < kMaxViolations) ViolationList.push_back(text);
 }
 
 // ---- the protocol ------------------------------------------------------------------------
 
 void TSMSCSimulator::HandleFrame(int session, const std::string& frame) {
   TUCPFrame f = ReadUCP(frame);
+  if (LogHandler) {
+    std::string shown = frame;
+    if (f.OT == 60 && !f.Result && f.Fields.size() > sPWD) {
+      // The password field as asterisks: find it behind the header and the fields before it.
+      std::size_t at = 0;
+      for (int slash = 0; slash < 4 + sPWD && at != std::string::npos; ++slash) at = shown.find('/', at + 1);
+      if (at != std::string::npos) shown.replace(at + 1, f.Fields[sPWD].size(), f.Fields[sPWD].size(), '*');
+    }
+    LogHandler("session " + std::to_string(session) + " <- " + shown);
+  }
   for (const std::string& fault : f.Faults) Violation(session, fault + " in " + frame);
   const bool readable = f.TRN >= 0 && f.OT >= 0;
   if (!f.Faults.empty()) {

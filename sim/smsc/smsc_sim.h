@@ -96,6 +96,10 @@ class TSMSCSimulator {
   // Changes how the next notifications end.
   void SetNotifyOutcome(int status, int reason);
 
+  // Every datagram received ("session N <- ..."; password fields as asterisks) and every
+  // violation ("session N: ..."), on the simulator's thread. Set it before serving.
+  void SetLogHandler(std::function<void(const std::string&)> handler) { LogHandler = std::move(handler); }
+
   // ---- faults, applied in order to the next operations received (one fault each)
   void InjectFault(TSMSCFault fault, int count = 1);
 
@@ -144,6 +148,7 @@ class TSMSCSimulator {
   std::string Now() const;
 
   TSMSCConfig Config;
+  std::function<void(const std::string&)> LogHandler;
   std::unique_ptr<TTCPServer> Server;
   std::unique_ptr<TPseudoTerminal> Pty;
 

@@ -196,7 +196,10 @@ TEST(BMGTransport, ADroppedConnectionFailsTheRequestAndTheClose) {
 }
 
 TEST(BMGTransport, GarbageAndOverlongFramesCostNothing) {
+  test::TChunkLogger log;
+  log.Open();
   TOpenBMG client;
+  client.SetLogger(&log);
   std::vector<std::string> handed;
   client.OnRxCommand = [&](TObject*, const std::string& cmd) { handed.push_back(cmd); };
   client.ReceiveChunk(std::string(200000, 'x'));  // no STX at all
@@ -204,6 +207,8 @@ TEST(BMGTransport, GarbageAndOverlongFramesCostNothing) {
   client.ReceiveChunk(BMGFrame("61\t0007\t"));
   ASSERT_TRUE(PumpUntil([&] { return handed.size() == 1; }));
   EXPECT_EQ(handed[0], "61\t0007\t");
+  const std::vector<std::string> chunks = log.Get();
+  EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "3:Unterminated datagram over 65536 bytes dropped"), 1);
 }
 
 TEST(BMGTransport, OverASerialLine) {

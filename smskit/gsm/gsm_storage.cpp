@@ -7,6 +7,7 @@
 #include "smskit/gsm/sms_commands.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/platform/clock.h"
+#include "smskit/platform/exceptions.h"
 #include "smskit/platform/finally.h"
 #include "smskit/platform/format.h"
 
@@ -52,6 +53,7 @@ void TGSM::SendSMS(TSMS2& sms) {
 
 std::unique_ptr<TSMS2> TGSM::ReadSMS(int index, int& status) {
   CheckActive();
+  if (index < 0) GSMErrorFmt(sBadMessageIndex, index);
   const unsigned pause = GSMEquipmentInfo(FEquipment).ReadPause;
   TFinally wait([pause] {
     if (pause != 0) Pause(pause);
@@ -68,6 +70,7 @@ std::unique_ptr<TSMS2> TGSM::ReadSMS(int index) {
 
 void TGSM::DeleteSMS(int index) {
   CheckActive();
+  if (index < 0) GSMErrorFmt(sBadMessageIndex, index);
   CheckAT(SendATCommand(Format("AT+CMGD=%d", index), atfResultOK, nullptr, 1));
 }
 
@@ -80,8 +83,18 @@ TSMSList TGSM::GetSMSList(int filter) {
   else
     CheckAT(SendATCommand(command, atfResultOK | atfAnswer, &answer));
   TSMSList list = ParseCMGL(this, FSMSFormat, answer);
-  if (FSMSFormat == kSMSFormatText)
-    for (TSMSListEntry& entry : list) entry.SMS = ReadSMS(entry.Index);
+  if (FSMSFormat == kSMSFormatText) {
+    // One entry that cannot be read says so; the others are read all the same.
+    for (TSMSListEntry& entry : list) {
+      if (!entry.Error.empty()) continue;
+      try {
+        entry.SMS = ReadSMS(entry.Index);
+      } catch (const Exception& e) {
+        if (Stopped()) throw;
+        entry.Error = e.what();
+      }
+    }
+  }
   return list;
 }
 

@@ -15,6 +15,7 @@
 #include "smskit/gsm/sms_commands.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/platform/format.h"
+#include "testing/test_gsm_link.h"
 #include "testing/test_gsm_session.h"
 
 namespace smskit {
@@ -421,6 +422,69 @@ TEST_F(GSMMessages, OtherLinesReachOnUnsolicitedLine) {
   Sim->EmitLine("+WIND: 4");  // only the WaveCom models know it
   ASSERT_TRUE(PumpUntil([&] { return Unsolicited.size() >= 2; }));
   EXPECT_EQ(Unsolicited, (Lines{"+CUSD: 0,\"Balance 5.00\",15", "+WIND: 4"}));
+}
+
+// The device's answers to our own commands reach OnUnsolicitedLine only when asked; what it sends
+// on its own always does, also in the middle of a command.
+TEST_F(GSMMessages, AnswerLinesOnlyWhenAsked) {
+  StartSimulator(eqTC35);
+  GSM.SetReportAnswerLines(false);
+  GSM.OnNetworkRegistration = [this](TObject*, int status) { Registrations.push_back(status); };
+  GSM.Open();
+  Drain();
+  EXPECT_EQ(Unsolicited, Lines{});  // no echo, OK, +CPIN:, +CPMS: ... of the open
+  EXPECT_TRUE(Registrations.empty());  // the open's AT+CREG? answer is no news
+  EXPECT_EQ(GSM.GetNetworkStatus(), 1);
+
+  TModemReply ring;
+  ring.Match = "AT+CGMI";
+  ring.Inject = "\r\nRING\r\n";
+  ring.InjectAt = std::string::npos;
+  Sim->AddReply(ring);
+  GSM.SendATCommand("AT+CGMI", atfResultOK | atfAnswer);
+  Sim->AnswerWith("AT+CMGD=1", "+CMS ERROR: 321");
+  EXPECT_THROW(GSM.DeleteSMS(1), EGSMError);
+  Sim->EmitLine("+CUSD: 0,\"Balance\",15");
+  ASSERT_TRUE(PumpUntil([&] { return Unsolicited.size() >= 2; }));
+  Drain();
+  EXPECT_EQ(Unsolicited, (Lines{"RING", "+CUSD: 0,\"Balance\",15"}));
+
+  // As the lines have always come: every one of them.
+  GSM.SetReportAnswerLines(true);
+  Unsolicited.clear();
+  GSM.SendATCommand("AT+CGMI", atfResultOK | atfAnswer);
+  ASSERT_TRUE(PumpUntil([&] { return Unsolicited.size() >= 2; }));
+  Drain();
+  EXPECT_TRUE(Contains(Unsolicited, "AT+CGMI")) << Unsolicited.size();
+  EXPECT_TRUE(Contains(Unsolicited, "OK"));
+}
+
+TEST_F(GSMMessages, ListingWithABadEntryListsTheGoodOnes) {
+  Start(eqTC35);
+  test::TFakeGSMLink link(true);
+  TSMSDeliver deliver;
+  deliver.OA = "+15551234567";
+  deliver.UD = "hello";
+  deliver.GSM = &link;
+  const std::string pdu = deliver.GetPDU();
+  TModemReply listing;
+  listing.Match = "AT+CMGL*";
+  listing.Answer = "\r\n+CMGL: 1,1,,20\r\n" + pdu + "\r\n+CMGL: abc,1,,20\r\n" + pdu + "\r\n+CMGL: 3,1,,20\r\n" + pdu +
+                   "\r\n\r\nOK\r\n";
+  Sim->AddReply(listing);
+  TSMSList list = GSM.GetSMSList(4);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].Index, 1);
+  EXPECT_NE(list[0].SMS, nullptr);
+  EXPECT_EQ(list[1].Error, "bad index 'abc'");
+  EXPECT_EQ(list[2].Index, 3);
+  EXPECT_NE(list[2].SMS, nullptr);
+
+  // A negative index is refused before anything is sent.
+  Sim->ClearLog();
+  EXPECT_THROW(GSM.ReadSMS(-1), EGSMError);
+  EXPECT_THROW(GSM.DeleteSMS(-2), EGSMError);
+  EXPECT_TRUE(Sim->GetLog().empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/modem/modem_sim.h"
@@ -263,6 +264,50 @@ TEST_F(GSMSession, TwoStageCommand) {
   EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CMGS=22>" + pdu, TATFlags::FromByte(0x1F)); }),
             "No reply on AT command: AT+CMGS=22>" + pdu);
   EXPECT_EQ(Log(), (Lines{"AT+CMGS=22", "AT+CMGS=22"}));
+}
+
+// The device goes away while a command waits for it: the command fails at once, every later
+// one too, and OnDeviceLost comes once on the main thread.
+TEST_F(GSMSession, DeviceGoingAwayFailsTheCommandAtOnce) {
+  Start(eqTC35);
+  GSM.Open();
+  GSM.SetRecTimeout(30000);  // the test would take minutes if the wait went on
+  Drain();
+  int lost = 0;
+  bool onMain = false;
+  GSM.OnDeviceLost = [&](TObject*) {
+    ++lost;
+    onMain = IsMainThread();
+  };
+  std::thread closer;
+  Sim->Silence("AT+CSQ");
+  Sim->SetLogHandler([&](const std::string& entry) {
+    if (entry == "AT+CSQ") closer = std::thread([this] { Sim.reset(); });
+  });
+  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CSQ", atfResultOK); }), "The device has gone away");
+  closer.join();
+  ASSERT_TRUE(PumpUntil([&] { return lost > 0; }));
+  EXPECT_TRUE(onMain);
+  EXPECT_TRUE(GSM.GetDeviceLost());
+  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT", atfResultOK); }), "The device has gone away");
+  EXPECT_EQ(lost, 1);
+}
+
+// Interrupt() from another thread ends the waiting command and fails the later ones until close.
+TEST_F(GSMSession, InterruptEndsTheWaitingCommand) {
+  Start(eqTC35);
+  GSM.Open();
+  GSM.SetRecTimeout(30000);
+  Sim->Silence("AT+CSQ");
+  Sim->SetLogHandler([&](const std::string& entry) {
+    if (entry == "AT+CSQ") GSM.Interrupt();  // on the simulator's thread
+  });
+  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT+CSQ", atfResultOK); }), "Interrupted");
+  EXPECT_EQ(ErrorOf([&] { GSM.SendATCommand("AT", atfResultOK); }), "Interrupted");
+  Sim->SetLogHandler(nullptr);
+  GSM.Close();
+  GSM.Open();
+  EXPECT_EQ(GSM.SendATCommand("AT", atfResultOK), 0);
 }
 
 TEST_F(GSMSession, BusyChangesOncePerOuterOperation) {

@@ -2,6 +2,7 @@
 
 #include "smskit/connect/helpers.h"
 #include "smskit/gsm/at_engine.h"
+#include "smskit/gsm/gsm_error.h"
 #include "smskit/gsm/sms_commands.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/platform/exceptions.h"
@@ -116,31 +117,61 @@ std::unique_ptr<TSMS2> ParseCMGR(const TGSMLink* gsm, std::uint8_t format, const
   if (format == kSMSFormatText) return ParseTextCMGR(gsm, answer, status);
   TParamReader p(StripATResponse(answer[0]));
   status = p.NextInt();
-  return CreateSMS(gsm, answer[1], status == 0 || status == 1 ? sdFromNetwork : sdToNetwork);
+  if (!IsMessageStatus(status)) GSMErrorFmt(sUnknownMessageStatus, status);
+  return CreateSMS(gsm, answer[1], status < 2 ? sdFromNetwork : sdToNetwork);
 }
+
+namespace {
+
+constexpr std::string_view kCMGL = "+CMGL:";
+
+bool IsCMGLHeader(const std::string& line) { return line.starts_with(kCMGL); }
+
+// A storage index: digits only, and not so many that the number overflows.
+bool ReadIndex(const std::string& text, int& index) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  index = std::stoi(text);
+  return true;
+}
+
+}  // namespace
 
 TSMSList ParseCMGL(const TGSMLink* gsm, std::uint8_t format, const TStrings& answer) {
   TSMSList list;
   const int count = answer.GetCount();
   for (int i = 0; i < count; ++i) {
     const std::string line = answer[i];
-    if (!IsATResponse(line) || i + 1 >= count) continue;
-    TParamReader p(StripATResponse(line));
+    if (!IsCMGLHeader(line)) continue;
+    // The body lines up to the next header belong to this entry, whatever becomes of it.
+    int bodyEnd = i + 1;
+    while (bodyEnd < count && !IsCMGLHeader(answer[bodyEnd])) ++bodyEnd;
+    const bool hasBody = bodyEnd > i + 1;
+    const int body = i + 1;
+    i = bodyEnd - 1;
+
+    TParamReader p(Trim(std::string_view(line).substr(kCMGL.size())));
     TSMSListEntry entry;
-    entry.Index = p.NextInt();
-    if (format == kSMSFormatText) {
-      entry.Status = StatusIndex(TrimQuotes(p.Next()));
+    const std::string index = p.Next();
+    const std::string status = p.Next();
+    if (!ReadIndex(index, entry.Index)) {
+      entry.Index = -1;
+      entry.Error = index.empty() ? LoadMessage(sListEntryNoIndex) : LoadMessage(sListEntryBadIndex, index);
+    } else if (format == kSMSFormatText) {
+      entry.Status = StatusIndex(TrimQuotes(status));
+      if (entry.Status < 0) entry.Error = LoadMessage(sListEntryBadStatus, TrimQuotes(status));
       // An entry without a body (a status report) is followed at once by the next header.
-      if (!IsATResponse(answer[i + 1])) ++i;
-      if (entry.Status < 0) continue;
-    } else {
-      entry.Status = p.NextInt();
+    } else if (!TryStrToInt(status, entry.Status)) {
+      entry.Error = LoadMessage(sListEntryBadStatus, status);
+    } else if (!hasBody) {
+      entry.Error = LoadMessage(sListEntryNoBody);
+    } else if (IsMessageStatus(entry.Status)) {
       try {
-        entry.SMS = CreateSMS(gsm, answer[i + 1], entry.Status < 2 ? sdFromNetwork : sdToNetwork);
-      } catch (const Exception&) {
-        entry.SMS.reset();
+        entry.SMS = CreateSMS(gsm, answer[body], entry.Status < 2 ? sdFromNetwork : sdToNetwork);
+      } catch (const Exception& e) {
+        entry.Error = e.what();
       }
-      ++i;
     }
     list.push_back(std::move(entry));
   }

@@ -25,17 +25,25 @@ class TStrings;
 // decoded. A malformed number in the header raises EConvertError, a bad PDU EGSMError.
 std::unique_ptr<TSMS2> ParseCMGR(const TGSMLink* gsm, std::uint8_t format, const TStrings& answer, int& status);
 
-// One entry of an AT+CMGL answer: storage index, status and, in PDU mode, the message (null when
-// its PDU did not decode; in text mode always null: TGSM reads each one with AT+CMGR).
+// One entry of an AT+CMGL answer: storage index, status and, in PDU mode, the message (in text
+// mode TGSM reads each one with AT+CMGR). An entry that cannot be read says why in Error, with
+// what could be read of it (Index -1 when even that is not a storage index). A status outside 0-3
+// is kept as it is and its PDU left undecoded: only the status tells the direction of a TPDU.
 struct TSMSListEntry {
   int Index = 0;
   int Status = 0;
   std::unique_ptr<TSMS2> SMS;
+  std::string Error;  // empty when the entry was read
 };
 using TSMSList = std::vector<TSMSListEntry>;
 
-// The entries of an AT+CMGL answer in the order listed. Text-mode entries with a status name that
-// is not a StatS name are left out. A line that is no header is passed over.
+// Whether a status names a message: 0-3 (GSM 07.05 §3.1 <stat>).
+constexpr bool IsMessageStatus(int status) { return status >= 0 && status <= 3; }
+
+// Every entry of an AT+CMGL answer in the order listed: one malformed entry (a header that is no
+// number, a status outside the names, a missing or undecodable PDU) becomes an entry with an
+// Error, and the entries after it are read as usual. A line that is neither a header nor the body
+// after one is passed over.
 TSMSList ParseCMGL(const TGSMLink* gsm, std::uint8_t format, const TStrings& answer);
 
 // Sets the user data of a text-mode message from its body. Without the AT+CSDH=1 header fields

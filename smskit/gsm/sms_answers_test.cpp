@@ -127,32 +127,93 @@ TEST(CMGRAnswer, AnswersThatHoldNoMessage) {
 TEST(CMGLAnswer, PDUMode) {
   const std::string deliver = DeliverPDU();
   auto answer = Lines({"+CMGL: 1,0,,20", deliver.c_str(), "+CMGL: 4,3,,22", kSubmitPDU.c_str(),
-                              "+CMGL: 7,1,,5", "0004", "+CMGL: 9,1,,20"});
+                       "+CMGL: 7,1,,5", "0004", "+CMGL:9,1,,20", deliver.c_str()});
   TSMSList list = ParseCMGL(nullptr, kSMSFormatPDU, *answer);
-  ASSERT_EQ(list.size(), 3u);
+  ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[0].Index, 1);
   EXPECT_EQ(list[0].Status, 0);
   EXPECT_NE(dynamic_cast<TSMSDeliver*>(list[0].SMS.get()), nullptr);
   EXPECT_EQ(list[1].Index, 4);
   EXPECT_EQ(list[1].Status, 3);
   EXPECT_NE(dynamic_cast<TSMSSubmit*>(list[1].SMS.get()), nullptr);
-  EXPECT_EQ(list[2].Index, 7);  // an undecodable PDU: the entry stays, without a message
+  EXPECT_EQ(list[2].Index, 7);  // an undecodable PDU: the entry stays, without a message, saying why
   EXPECT_EQ(list[2].SMS, nullptr);
+  EXPECT_FALSE(list[2].Error.empty());
+  EXPECT_EQ(list[3].Index, 9);  // no blank after the colon
+  EXPECT_TRUE(list[3].Error.empty());
+}
+
+// Each bad entry between two good ones: the good ones are listed, the bad one says why.
+TEST(CMGLAnswer, OneBadEntryAmongGoodOnes) {
+  const std::string pdu = DeliverPDU();
+  const std::string text = "+CMGL: 2,\"REC READ\",\"+4917\",,\"24/01/02,03:04:05+00\"";
+  struct Case {
+    std::uint8_t Format;
+    std::vector<std::string> Bad;
+    int Index;
+    int Status;
+    std::string Error;  // empty: read, without a message
+  } cases[] = {
+      {kSMSFormatPDU, {"+CMGL: abc,1,,36", pdu}, -1, 0, "bad index 'abc'"},
+      {kSMSFormatPDU, {"+CMGL: 99999999999,1,,36", pdu}, -1, 0, "bad index '99999999999'"},
+      {kSMSFormatPDU, {"+CMGL: -3,1,,36", pdu}, -1, 0, "bad index '-3'"},
+      {kSMSFormatPDU, {"+CMGL: ,1,,36", pdu}, -1, 0, "no index"},
+      {kSMSFormatPDU, {"+CMGL: 3"}, 3, 0, "bad status ''"},
+      {kSMSFormatPDU, {"+CMGL: 3,1,,36"}, 3, 1, "no message follows the header"},
+      {kSMSFormatPDU, {"+CMGL: 3,x,,36", pdu}, 3, 0, "bad status 'x'"},
+      {kSMSFormatPDU, {"+CMGL: 3,7,,36", pdu}, 3, 7, ""},  // unknown status: kept, not decoded
+      {kSMSFormatText, {"+CMGL: x,\"REC READ\",\"+4917\",", "body"}, -1, 0, "bad index 'x'"},
+      {kSMSFormatText, {"+CMGL: 3,\"OTHER\",\"+4917\",", "body"}, 3, -1, "bad status 'OTHER'"},
+  };
+  for (const Case& c : cases) {
+    const std::string good = c.Format == kSMSFormatPDU ? "+CMGL: 1,1,,20" : text;
+    const std::string body = c.Format == kSMSFormatPDU ? pdu : "hi";
+    TStringList answer;
+    answer.Add(good);
+    answer.Add(body);
+    for (const std::string& l : c.Bad) answer.Add(l);
+    answer.Add(good);
+    answer.Add(body);
+    const std::string title = c.Bad[0];
+    TSMSList list = ParseCMGL(nullptr, c.Format, answer);
+    ASSERT_EQ(list.size(), 3u) << title;
+    for (int i : {0, 2}) {
+      EXPECT_TRUE(list[i].Error.empty()) << title;
+      EXPECT_EQ(list[i].SMS != nullptr, c.Format == kSMSFormatPDU) << title;
+    }
+    EXPECT_EQ(list[1].Index, c.Index) << title;
+    EXPECT_EQ(list[1].Status, c.Status) << title;
+    EXPECT_EQ(list[1].Error, c.Error) << title;
+    EXPECT_EQ(list[1].SMS, nullptr) << title;
+  }
+}
+
+TEST(CMGRAnswer, StatusOutsideTheNamesIsNotDecoded) {
+  int status = -1;
+  const std::string pdu = DeliverPDU();
+  auto answer = Lines({"+CMGR: 7,,20", pdu.c_str()});
+  try {
+    ParseCMGR(nullptr, kSMSFormatPDU, *answer, status);
+    ADD_FAILURE() << "decoded";
+  } catch (const EGSMError& e) {
+    EXPECT_STREQ(e.what(), "Unknown message status 7: the message is not decoded");
+  }
 }
 
 TEST(CMGLAnswer, TextMode) {
   auto answer = Lines({"+CMGL: 2,\"REC UNREAD\",\"+4917\",,\"24/01/02,03:04:05+00\"", "hi",
-                              "+CMGL: 3,\"REC READ\",6,17,\"+4917\",145,\"24/01/02,03:04:05+00\"",  // a report: no body
-                              "+CMGL: 5,\"STO SENT\",\"+4917\",", "+CMGL: 6,\"OTHER\",\"+4917\",", "x",
-                              "+CMGL: 8,\"STO UNSENT\",\"+4917\",", "there"});
+                       "+CMGL: 3,\"REC READ\",6,17,\"+4917\",145,\"24/01/02,03:04:05+00\"",  // a report: no body
+                       "+CMGL: 5,\"STO SENT\",\"+4917\",", "+CMGL: 6,\"OTHER\",\"+4917\",", "x",
+                       "+CMGL: 8,\"STO UNSENT\",\"+4917\",", "there", "+CMGL: 9,\"REC READ\",\"+4917\","});
   TSMSList list = ParseCMGL(nullptr, kSMSFormatText, *answer);
-  ASSERT_EQ(list.size(), 4u);
-  const int indexes[] = {2, 3, 5, 8};
-  const int statuses[] = {0, 1, 3, 2};
+  ASSERT_EQ(list.size(), 6u);
+  const int indexes[] = {2, 3, 5, 6, 8, 9};
+  const int statuses[] = {0, 1, 3, -1, 2, 1};
   for (std::size_t i = 0; i < list.size(); ++i) {
     EXPECT_EQ(list[i].Index, indexes[i]);
     EXPECT_EQ(list[i].Status, statuses[i]);
     EXPECT_EQ(list[i].SMS, nullptr);
+    EXPECT_EQ(list[i].Error.empty(), indexes[i] != 6);
   }
 }
 

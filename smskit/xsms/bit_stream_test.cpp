@@ -6,7 +6,7 @@
 #include "testing/test_support.h"
 
 namespace smskit {
-namespace {
+namespace bit_stream_test {
 
 using test::Bytes;
 using test::GSMErrorOf;
@@ -92,5 +92,5 @@ TEST(BitStream, SkipsFillersToTheNextOctet) {
   EXPECT_TRUE(s.GetBit());
 }
 
-}  // namespace
+}  // namespace bit_stream_test
 }  // namespace smskit

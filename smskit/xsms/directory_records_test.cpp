@@ -9,7 +9,7 @@
 #include "testing/error_text.h"
 
 namespace smskit {
-namespace {
+namespace directory_records_test {
 
 using test::GSMErrorOf;
 
@@ -104,5 +104,5 @@ TEST(DirectoryRecords, RefusesEntriesThatWouldBreakTheRecord) {
   EXPECT_NE(GSMErrorOf([&] { card.GetData(); }), "no error");
 }
 
-}  // namespace
+}  // namespace directory_records_test
 }  // namespace smskit

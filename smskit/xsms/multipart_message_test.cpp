@@ -9,7 +9,7 @@
 #include "testing/test_support.h"
 
 namespace smskit {
-namespace {
+namespace multipart_message_test {
 
 using test::Bytes;
 using test::GSMErrorOf;
@@ -89,5 +89,5 @@ TEST(MultipartMessage, ShortAndBadPayloads) {
   EXPECT_EQ(dynamic_cast<TSMTextISO&>(*m.Items[0]).Text, "AB");
 }
 
-}  // namespace
+}  // namespace multipart_message_test
 }  // namespace smskit

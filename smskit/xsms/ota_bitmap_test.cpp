@@ -8,7 +8,7 @@
 #include "testing/test_support.h"
 
 namespace smskit {
-namespace {
+namespace ota_bitmap_test {
 
 using test::Bytes;
 using test::GSMErrorOf;
@@ -244,5 +244,5 @@ TEST(OperatorLogo, ReadsTheLayoutWithoutVersion) {
   EXPECT_EQ(logo.GetMCC(), 234);
 }
 
-}  // namespace
+}  // namespace ota_bitmap_test
 }  // namespace smskit

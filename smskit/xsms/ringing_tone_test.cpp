@@ -8,7 +8,7 @@
 #include "testing/test_support.h"
 
 namespace smskit {
-namespace {
+namespace ringing_tone_test {
 
 using test::Bytes;
 using test::GSMErrorOf;
@@ -293,5 +293,5 @@ TEST(RTTTL, ValuesWithoutAnRTTTLForm) {
   EXPECT_EQ(none.GetRTTTL(), ":");
 }
 
-}  // namespace
+}  // namespace ringing_tone_test
 }  // namespace smskit

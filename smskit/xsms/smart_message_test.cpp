@@ -11,7 +11,7 @@
 #include "testing/test_support.h"
 
 namespace smskit {
-namespace {
+namespace smart_message_test {
 
 using test::Bytes;
 
@@ -74,5 +74,5 @@ TEST(SmartMessage, CreateSMPicksTheClassByPort) {
   EXPECT_THROW(TSmartMessage::CreateSM(cal, kPortVCard), EGSMError);
 }
 
-}  // namespace
+}  // namespace smart_message_test
 }  // namespace smskit

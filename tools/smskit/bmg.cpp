@@ -165,11 +165,12 @@ void AddBMGCommands(CLI::App& app, std::ostream& out) {
     out.flush();
   };
   const auto arg = [args](std::size_t i) { return (*args)[i]; };
-  // Positional arguments named "first,second" or "first".
-  const auto positional = [args](CLI::App* cmd, const std::string& names, const std::string& what) {
+  // Positional arguments named "first,second" or "first", each described by its name.
+  const auto positional = [args](CLI::App* cmd, const std::string& names) {
     const std::size_t comma = names.find(',');
-    cmd->add_option(names.substr(0, comma), (*args)[0], what)->required();
-    if (comma != std::string::npos) cmd->add_option(names.substr(comma + 1), (*args)[1], what)->required();
+    cmd->add_option(names.substr(0, comma), (*args)[0], "The " + names.substr(0, comma))->required();
+    if (comma != std::string::npos)
+      cmd->add_option(names.substr(comma + 1), (*args)[1], "The " + names.substr(comma + 1))->required();
   };
 
   CLI::App* submit = AddSessionCommand(bmg, "submit", "Submit a message to a number", o, [=](TBMGClient& c) {
@@ -180,7 +181,7 @@ void AddBMGCommands(CLI::App& app, std::ostream& out) {
     }
     print({{"submitted", true}, {"to", arg(0)}}, "submitted to " + arg(0));
   });
-  positional(submit, "number,text", "Destination number and text");
+  positional(submit, "number,text");
   submit->add_flag("--hex", *hex, "The text is data in hexadecimal (SUBMIT BIN)");
 
   CLI::App* toProfile = AddSessionCommand(bmg, "submit-profile", "Submit a message to every number of a profile", o,
@@ -190,7 +191,7 @@ void AddBMGCommands(CLI::App& app, std::ostream& out) {
                                             print({{"profile", arg(0)}, {"result", n}},
                                                   "submitted to profile " + arg(0) + ": " + std::to_string(n));
                                           });
-  positional(toProfile, "profile,text", "Profile and text");
+  positional(toProfile, "profile,text");
   toProfile->add_flag("--hex", *hex, "The text is data in hexadecimal (SUBMIT PROFILE BIN)");
 
   AddSessionCommand(bmg, "retrieve", "Retrieve the next waiting message", o, [=](TBMGClient& c) {
@@ -250,7 +251,7 @@ void AddBMGCommands(CLI::App& app, std::ostream& out) {
     for (int i = 0; i < list.GetCount(); ++i) numbers.push_back(list[i]);
     print(numbers, list.GetText().empty() ? "no numbers" : list.GetText().substr(0, list.GetText().size() - 1));
   });
-  positional(users, "profile", "The profile");
+  positional(users, "profile");
 
   CLI::App& profile = SubcommandGroup(bmg, "profile", "Make, delete, copy and append profiles");
   struct TProfileCommand {
@@ -267,11 +268,11 @@ void AddBMGCommands(CLI::App& app, std::ostream& out) {
       {.Name = "delete", .Description = "Delete a profile", .Args = "profile",
        .Run = [](TBMGClient& c, const std::string& a, const std::string&) { c.smDeleteProfile(a); },
        .Done = "profile deleted"},
-      {.Name = "copy", .Description = "Copy a profile to a new one", .Args = "profile,copy",
+      {.Name = "copy", .Description = "Copy a profile to a new one", .Args = "profile,new-profile",
        .Run = [](TBMGClient& c, const std::string& a, const std::string& b) { c.smCopyProfile(a, b); },
        .Done = "profile copied"},
       {.Name = "append", .Description = "Append the numbers of a second profile to a profile",
-       .Args = "profile,second",
+       .Args = "profile,second-profile",
        .Run = [](TBMGClient& c, const std::string& a, const std::string& b) { c.smAppendProfile(a, b); },
        .Done = "profile appended"},
   };
@@ -280,7 +281,7 @@ void AddBMGCommands(CLI::App& app, std::ostream& out) {
       run(c, arg(0), arg(1));
       print({{"done", true}}, done);
     });
-    positional(cmd, pc.Args, "Profile names and numbers");
+    positional(cmd, pc.Args);
   }
 
   CLI::App& user = SubcommandGroup(bmg, "user", "Add, delete and test the numbers of a profile");
@@ -296,7 +297,7 @@ void AddBMGCommands(CLI::App& app, std::ostream& out) {
     const bool in = c.smUserExists(arg(0), arg(1));
     print({{"member", in}}, arg(1) + (in ? " is in " : " is not in ") + arg(0));
   });
-  for (CLI::App* cmd : {add, del, test}) positional(cmd, "profile,number", "Profile and number");
+  for (CLI::App* cmd : {add, del, test}) positional(cmd, "profile,number");
 
   CLI::App* password = AddSessionCommand(bmg, "password", "Change the user's password", o, [=](TBMGClient& c) {
     c.smChangePassword(ReadSecret(o->NewPasswordFile, kNewPasswordVariable, "--new-password-file"));

@@ -41,16 +41,23 @@ inline CLI::App& SubcommandGroup(CLI::App& app, const std::string& name, const s
 // "smskit: ..." on standard error with its exit status. Returns the exit status.
 int RunApp(CLI::App& app, int argc, char** argv);
 
+// A --validity duration: "90s", "30m", "12h", "2d", "1w" (a bare number is minutes), as days;
+// UsageError for anything else.
+double ParseDuration(const std::string& text);
+
 void AddDemoCommand(CLI::App& app);
 void AddPduCommands(CLI::App& app);  // pdu decode|encode, cb decode|encode
 void AddPduSplitCommands(CLI::App& app);  // pdu split|join
 void AddEMSCommands(CLI::App& app);  // ems decode|encode
+void AddSmartMessageCommands(CLI::App& app);  // sm decode|encode
 void AddSimCommands(CLI::App& app);  // sim modem, ...: each simulator adds its own (tools/smskit/sim.h)
 void AddHayesCommands(CLI::App& app);  // sim hayes, dial
 // at: open a GSM modem (or a simulated one) and send AT commands; the answers go to `out`.
 void AddATCommand(CLI::App& app, std::ostream& out = std::cout);
 // info, send, list, read, delete, watch: messages on a GSM modem (or a simulated one); output to `out`.
 void AddGSMCommands(CLI::App& app, std::ostream& out = std::cout);
+// ucp submit|listen|test: an SMS centre over EMI/UCP; output to `out`.
+void AddUCPCommands(CLI::App& app, std::ostream& out = std::cout);
 // bmg ...: a session with a BMG message gateway (or the simulated one); output to `out`.
 void AddBMGCommands(CLI::App& app, std::ostream& out = std::cout);
 

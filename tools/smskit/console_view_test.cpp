@@ -68,26 +68,37 @@ TEST(ConsoleView, OnATerminalTheLastLinesStayBelowTheCommandsOutput) {
 TEST(ConsoleView, WatchShowsTheTrafficLiveOnATerminal) {
   smskit::test::TScratchDir dir{"smskit-console"};
   const std::string log = (dir / "watch.log").string();
+  // A modem whose line the test can make speak, so that watch has something new to show.
+  test::TToolProcess modem({"sim", "modem", "--commands"}, true);
+  const std::string device = modem.LineWith("device: ");
+  ASSERT_FALSE(device.empty()) << modem.All;
+  const std::string path = device.substr(device.find(": ") + 2);
+  const std::string locks = dir.String();
   int master = -1;
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     const std::string tool = test::ToolPath();
-    ::execl(tool.c_str(), tool.c_str(), "watch", "--sim", "--terminal", "--log", log.c_str(), nullptr);
+    ::execl(tool.c_str(), tool.c_str(), "watch", "--device", path.c_str(), "--lock-dir", locks.c_str(), "--terminal",
+            "--log", log.c_str(), nullptr);
     ::_exit(127);
   }
   std::string screen;
-  // Generous: the open sequence under the sanitizers on a loaded machine can take tens of seconds.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (std::chrono::steady_clock::now() < deadline &&
-         !(screen.find("\x1b[J") != std::string::npos && screen.find("GSM-01)41 54 2B 43 4E 4D 49") != std::string::npos)) {
-    pollfd p{master, POLLIN, 0};
-    if (::poll(&p, 1, 1000) != 1) continue;
-    char buf[4096];
-    const ssize_t n = ::read(master, buf, sizeof buf);
-    if (n <= 0) break;
-    screen.append(buf, static_cast<std::size_t>(n));
-  }
+  const auto readUntil = [&](const std::string& needle) {
+    // Generous: the open sequence under the sanitizers on a loaded machine can take tens of seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (std::chrono::steady_clock::now() < deadline && screen.find(needle) == std::string::npos) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 1000) != 1) continue;
+      char buf[4096];
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      screen.append(buf, static_cast<std::size_t>(n));
+    }
+  };
+  readUntil("GSM-01)41 54 2B 43 4E 4D 49");
+  modem.Write("emit +CUSD: 0\n");  // a line of the device's own: printed above the view, which is redrawn
+  readUntil("\x1b[J");
   ::kill(pid, SIGINT);
   // Keep reading: a child whose terminal is full waits in its writes and never gets to exit.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -106,6 +117,7 @@ TEST(ConsoleView, WatchShowsTheTrafficLiveOnATerminal) {
   EXPECT_NE(screen.find("GSM-01)41 54 2B 43 4E 4D 49"), std::string::npos) << "AT+CNMI as the log shows it";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_NE(smskit::test::ReadFile(log).find("GSM-01)41 54 45 31 0D"), std::string::npos);
+  EXPECT_EQ(modem.Stop(SIGINT), 0);
 }
 
 TEST(ConsoleView, WatchWritesPlainLinesIntoAPipe) {

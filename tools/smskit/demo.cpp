@@ -1,5 +1,6 @@
 // smskit demo: the library at work, step by step, on messages a user meets every day.
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <stdexcept>
 #include <vector>
@@ -9,6 +10,9 @@
 #include <filesystem>
 
 #include "sim/modem/modem_sim.h"
+#include "sim/smsc/smsc_sim.h"
+#include "smskit/emi/emi_client.h"
+#include "smskit/netconnect/tcp_client.h"
 #include "smskit/commconnect/comm.h"
 #include "smskit/connect/helpers.h"
 #include "smskit/connect/logger.h"
@@ -17,12 +21,18 @@
 #include "smskit/gsm/septets.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/platform/datetime.h"
+#include "smskit/platform/sysutils.h"
 #include "smskit/platform/threads.h"
 #include "smskit/util/unicode.h"
+#include "smskit/xsms/ota_bitmap.h"
 #include "smskit/xsms/protocol_stack.h"
+#include "smskit/xsms/ringing_tone.h"
+#include "smskit/xsms/smart_content.h"
+#include "smskit/xsms/smart_message_ports.h"
 #include "smskit/xsms/text_submits.h"
 #include "tools/smskit/commands.h"
 #include "tools/smskit/pdu_json.h"
+#include "tools/smskit/sm.h"
 
 namespace smskit::tool {
 
@@ -128,28 +138,19 @@ class TMemoryLogger : public TStreamLogger {
   TStringStream FText;
 };
 
-// The road of a message: a long text is cut into concatenated submits, sent through a GSM modem
-// (the simulated one, on a pseudo-terminal) to the modem's own number, announced back by +CMTI,
-// read from storage, reassembled and shown, with the traffic on the line.
-void RoadDemo() {
-  Heading("The road of a long message: split, sent, delivered back, reassembled");
-  const std::string own = "+15550100";
-  const std::string text =
-      "Dear customer, your parcel 4711 has left our depot this morning and will be delivered "
-      "between 14:00 and 16:00 today. If nobody is at home, our driver leaves it with a neighbour "
-      "or at the post office in the market square; a card in your letter box tells you where. "
-      "Reply STOP to end these messages.";
+constexpr const char* kOwnNumber = "+15550100";
 
+// Sends the parts through a GSM modem (the simulated one, on a pseudo-terminal) to the modem's own
+// number; they are announced back by +CMTI, read from storage and reassembled. Returns the
+// messages that came back whole, `expected` of them at most; the traffic on the line goes to
+// `logger`.
+std::vector<std::unique_ptr<TSMSProtocol>> ThereAndBack(std::vector<std::unique_ptr<TSMSSubmit>>& parts,
+                                                        std::size_t expected, TLogger& logger) {
   TModemConfig config;
   config.Model = "TC35";
-  config.OwnNumber = own;
+  config.OwnNumber = kOwnNumber;
   TModemSimulator modem(config);
   TScratchDir locks;
-
-  TMemoryLogger logger;
-  logger.SetLogFlags({lfInsertName, lfInsertChannel, lfDivideNames, lfDivideChannels, lfAutoCR});
-  logger.SetMaxLineLength(100);
-  logger.SetAutoOpen(true);
 
   TComm port;
   port.SetLogger(&logger);
@@ -163,8 +164,7 @@ void RoadDemo() {
   gsm.SetUnsolicitedIndication({uindSMSDeliver, uindOnlyIndication});
 
   TSMSProtocolStack stack;
-  std::u16string received;
-  bool complete = false;
+  std::vector<std::unique_ptr<TSMSProtocol>> received;
   gsm.OnUnsolicitedSMS = [&](TObject*, int index, TSMS*) {
     if (index < 0) return;
     std::unique_ptr<TSMS2> sms = gsm.ReadSMS(index);
@@ -174,30 +174,48 @@ void RoadDemo() {
     std::cout << "  +CMTI: stored at " << index << ", read and deleted: part from " << deliver->OA << ", header "
               << Bin2HexUDH(*deliver) << "\n";
     TSMSProtocol* protocol = nullptr;
-    if (stack.ProcessSMS(*deliver, protocol) && protocol->GetStatus() == smspsOK) {
-      std::unique_ptr<TSMSProtocol> whole = stack.RemoveSMSProtocol(protocol);
-      received = whole->GetText();
-      complete = true;
-    }
+    if (stack.ProcessSMS(*deliver, protocol) && protocol->GetStatus() == smspsOK)
+      received.push_back(stack.RemoveSMSProtocol(protocol));
   };
 
   gsm.Open();
-  std::cout << "  modem " << modem.GetDevicePath() << " (simulated TC35), own number " << own << "\n";
-  std::vector<std::unique_ptr<TSMSSubmit>> parts = CreateTextSubmits(own, UTF8ToWide(text));
-  std::cout << "  a text of " << text.size() << " characters becomes " << parts.size() << " messages\n";
+  std::cout << "  modem " << modem.GetDevicePath() << " (simulated TC35), own number " << kOwnNumber << "\n";
   for (auto& part : parts) {
     gsm.SendSMS(*part);
     std::cout << "  sent " << part->GetPDU().substr(0, 40) << "...\n";
   }
   // The parts come back as the modem announces them; their handling runs on this thread.
-  for (int waited = 0; !complete && waited < 10000; waited += 100) CheckSynchronize(100);
+  for (int waited = 0; received.size() < expected && waited < 10000; waited += 100) CheckSynchronize(100);
   gsm.Close();
   port.Close();
+  return received;
+}
 
-  if (complete)
-    std::cout << "  reassembled, " << received.size() << " characters:\n  \"" << WideToUTF8(received) << "\"\n";
-  else
+// The road of a message: a long text is cut into concatenated submits, sent to the modem's own
+// number and back, reassembled and shown, with the traffic on the line.
+void RoadDemo() {
+  Heading("The road of a long message: split, sent, delivered back, reassembled");
+  const std::string text =
+      "Dear customer, your parcel 4711 has left our depot this morning and will be delivered "
+      "between 14:00 and 16:00 today. If nobody is at home, our driver leaves it with a neighbour "
+      "or at the post office in the market square; a card in your letter box tells you where. "
+      "Reply STOP to end these messages.";
+
+  TMemoryLogger logger;
+  logger.SetLogFlags({lfInsertName, lfInsertChannel, lfDivideNames, lfDivideChannels, lfAutoCR});
+  logger.SetMaxLineLength(100);
+  logger.SetAutoOpen(true);
+
+  std::vector<std::unique_ptr<TSMSSubmit>> parts = CreateTextSubmits(kOwnNumber, UTF8ToWide(text));
+  std::cout << "  a text of " << text.size() << " characters becomes " << parts.size() << " messages\n";
+  const auto received = ThereAndBack(parts, 1, logger);
+
+  if (!received.empty()) {
+    const std::u16string whole = received.front()->GetText();
+    std::cout << "  reassembled, " << whole.size() << " characters:\n  \"" << WideToUTF8(whole) << "\"\n";
+  } else {
     std::cout << "  the message did not come back whole\n";
+  }
   std::cout << "\n  traffic on the line (the library's log format; 1 sent, 2 received):\n";
   const std::string& log = logger.Text();
   std::size_t start = 0;
@@ -211,15 +229,103 @@ void RoadDemo() {
   }
 }
 
+// Smart messaging content on the same road: a ringing tone from RTTTL text and an operator logo,
+// each sent to its port and shown as content when it is back.
+void SmartDemo() {
+  Heading("A ringing tone and an operator logo: sent to their ports, back as content");
+  TSMRingingTone tone;
+  tone.SetRTTTL("Sunday:d=4,o=5,b=140:8g,8a,b,8a,8g,e,8d,2e,8p,8g,8a,b,8a,8g,e,8d,2e");
+  TSMOperatorLogo logo;
+  logo.SetMCC(234);
+  logo.SetMNC(15);
+  logo.SetWidth(72);
+  logo.SetHeight(14);
+  logo.SizeImages();
+  // A frame with a wave across it.
+  for (int x = 0; x < 72; ++x) {
+    logo.GetImage(0)->SetPixel(x, 0, clBlack);
+    logo.GetImage(0)->SetPixel(x, 13, clBlack);
+    logo.GetImage(0)->SetPixel(x, 7 + static_cast<int>(4 * std::sin(x / 4.0)), clBlack);
+  }
+  for (int y = 0; y < 14; ++y) {
+    logo.GetImage(0)->SetPixel(0, y, clBlack);
+    logo.GetImage(0)->SetPixel(71, y, clBlack);
+  }
+  std::vector<std::unique_ptr<TSMSSubmit>> parts = CreateContentSubmits(kOwnNumber, tone);
+  std::cout << "  the tone \"" << tone.GetRTTTL() << "\" is " << tone.Encode().size() << " octets, "
+            << parts.size() << " message to port " << SmartMessagePortOf(tone) << "\n";
+  std::vector<std::unique_ptr<TSMSSubmit>> logoParts = CreateContentSubmits(kOwnNumber, logo);
+  std::cout << "  the 72x14 logo for network 234 15 is " << logo.Encode().size() << " octets, " << logoParts.size()
+            << " messages to port " << SmartMessagePortOf(logo) << "\n";
+  for (auto& p : logoParts) parts.push_back(std::move(p));
+  TMemoryLogger logger;
+  const auto received = ThereAndBack(parts, 2, logger);
+  for (const auto& message : received) {
+    Json m;
+    AddSmartContent(m, *message);
+    std::cout << "  back:\n";
+    if (m.contains("content")) PrintSmartContent(std::cout, m["content"], "    ");
+    else std::cout << "    " << m.value("content_error", std::string("no content")) << "\n";
+  }
+  if (received.size() < 2) std::cout << "  " << received.size() << " of 2 came back whole\n";
+}
+
+// The road through an SMS centre: log-in over UCP to the simulated centre on loopback TCP, a submit
+// with a delivery notification, the notification back, and a message the centre delivers.
+void CentreDemo() {
+  Heading("Through an SMS centre over EMI/UCP: log-in, submit, notification, delivery");
+  TSMSCConfig config;
+  config.User = "15550100";
+  config.Password = "demo-password";
+  TSMSCSimulator centre(config);
+  centre.ListenTCP();
+  TTCPClient tcp;
+  tcp.SetHost(centre.GetHost());
+  tcp.SetPort(centre.GetPort());
+  TEMIClient client;
+  client.SetComDevice(&tcp);
+  client.GetParams().SetValue("USER", config.User);
+  client.GetParams().SetValue("PASSWORD", config.Password);
+  std::vector<std::string> notes, messages;
+  client.OnRxCommand = [&](TObject*, std::uint8_t ot, std::uint8_t, bool result, const std::string& data) {
+    if (result) return;
+    if (ot == kOTNotification) {
+      auto n = GetDeliveryNotificationItem(data);
+      notes.push_back(std::string(n->Dst == 0 ? "delivered" : n->Dst == 1 ? "buffered" : "not delivered") + " to " + n->AdC);
+    } else if (ot == kOTDeliver) {
+      auto m = GetDeliverySMItem(data);
+      messages.push_back(m->OAdC + ": " + DeliveredText(*m));
+    }
+  };
+  client.Open();
+  std::cout << "  logged in to the simulated centre at " << centre.GetHost() << " port " << centre.GetPort()
+            << " as " << config.User << "\n";
+  TEMISubmitMessage m;
+  m.Destination = "15551234567";
+  m.NotificationType = 1;
+  TextSubmit("Your table for two is booked for 19:30.", m);
+  const TDateTime scts = client.smSubmitMessage(m);
+  std::cout << "  submitted to " << m.Destination << ", the centre's time stamp " << DateTimeToStr(scts) << "\n";
+  centre.Deliver("15551234567", config.User, "Thanks, see you then!");
+  for (int waited = 0; (notes.empty() || messages.empty()) && waited < 10000; waited += 100) CheckSynchronize(100);
+  for (const std::string& n : notes) std::cout << "  notification: " << n << "\n";
+  for (const std::string& text : messages) std::cout << "  delivered by the centre, from " << text << "\n";
+  client.Close();
+  client.SetComDevice(nullptr);
+}
+
 }  // namespace
 
 void AddDemoCommand(CLI::App& app) {
   auto* demo = app.add_subcommand("demo", "Show the library at work on a few messages");
   demo->callback([] {
-    std::cout << "smskit demo: the PDU codec, a long message through a GSM modem, a gateway session\n";
+    std::cout << "smskit demo: the PDU codec, a long message through a GSM modem, a tone and a logo, a gateway "
+                 "session, then an SMS centre\n";
     CodecDemo();
     RoadDemo();
+    SmartDemo();
     GatewayDemo();
+    CentreDemo();
   });
 }
 

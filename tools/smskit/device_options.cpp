@@ -3,7 +3,9 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -112,48 +114,90 @@ TDeviceSession::TTempDir::~TTempDir() {
   if (!Path.empty()) std::filesystem::remove_all(Path, ignored);
 }
 
-struct TPumpUntilSignal::TState {
-  sigset_t Signals;
-  sigset_t Previous;
+// The thread that waits for the signal; a TThread, so that waiting for it on the main thread
+// keeps running the calls it queued.
+class TStopSignal::TWaiter : public TThread {
+ public:
+  explicit TWaiter(TState* state) : state_(state) {}
+
+ protected:
+  void Execute() override;
+  void TerminatedSet() override;
+
+ private:
+  TState* state_;
 };
 
-TPumpUntilSignal::TPumpUntilSignal() : state_(std::make_unique<TState>()) {
+struct TStopSignal::TState {
+  sigset_t Signals;
+  sigset_t Previous;
+  std::mutex Lock;
+  std::function<void()> Interrupt;
+  std::atomic<int> Signal{0};
+  bool HaveThread = false;
+  pthread_t Thread{};
+  std::unique_ptr<TWaiter> Waiter;
+};
+
+void TStopSignal::TWaiter::Execute() {
+  TState& st = *state_;
+  {
+    std::lock_guard<std::mutex> hold(st.Lock);
+    st.Thread = pthread_self();
+    st.HaveThread = true;
+  }
+  if (Terminated()) return;
+  int s = 0;
+  sigwait(&st.Signals, &s);
+  if (Terminated()) return;  // woken to end
+  std::function<void()> interrupt;
+  {
+    std::lock_guard<std::mutex> hold(st.Lock);
+    st.Signal = s;
+    interrupt = st.Interrupt;
+  }
+  if (interrupt) interrupt();
+  Synchronize([] {});  // wakes the main loop
+}
+
+void TStopSignal::TWaiter::TerminatedSet() {
+  TState& st = *state_;
+  std::lock_guard<std::mutex> hold(st.Lock);
+  if (st.HaveThread) pthread_kill(st.Thread, SIGTERM);
+}
+
+TStopSignal::TStopSignal() : state_(std::make_unique<TState>()) {
   sigemptyset(&state_->Signals);
   sigaddset(&state_->Signals, SIGINT);
   sigaddset(&state_->Signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &state_->Signals, &state_->Previous);
+  state_->Waiter = std::make_unique<TWaiter>(state_.get());
+  state_->Waiter->Start();
 }
 
-TPumpUntilSignal::~TPumpUntilSignal() { pthread_sigmask(SIG_SETMASK, &state_->Previous, nullptr); }
+TStopSignal::~TStopSignal() {
+  state_->Waiter->Terminate();
+  state_->Waiter->WaitFor();
+  state_->Waiter.reset();
+  // A second signal while closing ends the process the ordinary way.
+  pthread_sigmask(SIG_SETMASK, &state_->Previous, nullptr);
+}
 
-int TPumpUntilSignal::Run() {
-  int signal = 0;
-  bool stopped = false;
-  // The waiter hands the signal to this thread as a queued call, so that this thread blocks in
-  // CheckSynchronize alone and wakes for events and for the signal alike.
-  std::thread waiter([&] {
-    int s = 0;
-    sigwait(&state_->Signals, &s);
-    TThread::Synchronize([&] {
-      signal = s;
-      stopped = true;
-    });
-  });
-  std::exception_ptr failure;
-  while (!stopped) {
-    try {
-      CheckSynchronize(-1);
-    } catch (...) {
-      // Stop the waiter too, then let the failure out.
-      if (!failure) {
-        failure = std::current_exception();
-        pthread_kill(waiter.native_handle(), SIGTERM);
-      }
-    }
+void TStopSignal::SetInterrupt(std::function<void()> interrupt) {
+  bool now;
+  {
+    std::lock_guard<std::mutex> hold(state_->Lock);
+    state_->Interrupt = interrupt;
+    now = state_->Signal != 0;
   }
-  waiter.join();
-  if (failure) std::rethrow_exception(failure);
-  return signal;
+  if (now && interrupt) interrupt();
+}
+
+bool TStopSignal::Stopped() const { return state_->Signal != 0; }
+int TStopSignal::Signal() const { return state_->Signal; }
+
+void TStopSignal::Pump(const std::function<bool()>& done) {
+  while (!Stopped() && !(done && done())) CheckSynchronize(-1);
 }
 
 }  // namespace smskit::tool

@@ -73,20 +73,47 @@ class TDeviceSession {
   TGSM gsm_;
 };
 
+// Waits for SIGINT and SIGTERM on a thread of its own from its construction on, for a command
+// that runs until it is stopped. When a signal comes it runs the interrupt handler (which fails
+// whatever command the session waits for, TGSM::Interrupt) and wakes the main loop, so that the
+// command stops promptly in every state: idle, under a flood, in a read the device never answers.
+// Create it before any thread the session starts, so that they leave the signals to it.
+class TStopSignal {
+ public:
+  TStopSignal();
+  ~TStopSignal();
+  TStopSignal(const TStopSignal&) = delete;
+  TStopSignal& operator=(const TStopSignal&) = delete;
+
+  // Runs on the signal's thread when a signal comes (at once when one came already); nullptr
+  // clears it. It must be safe to call from any thread.
+  void SetInterrupt(std::function<void()> interrupt);
+  // Whether a signal came, and which.
+  bool Stopped() const;
+  int Signal() const;
+  // Runs the queued calls of this thread until a signal comes or `done` holds (checked after
+  // each call); blocks in between.
+  void Pump(const std::function<bool()>& done = {});
+
+ private:
+  struct TState;
+  class TWaiter;
+  std::unique_ptr<TState> state_;
+};
+
 // Runs the queued calls of this thread until SIGINT or SIGTERM arrives; blocks in between.
 // Returns the signal. Create it before any thread the session starts, so that they leave the
 // signals to it.
 class TPumpUntilSignal {
  public:
-  TPumpUntilSignal();
-  ~TPumpUntilSignal();
-  TPumpUntilSignal(const TPumpUntilSignal&) = delete;
-  TPumpUntilSignal& operator=(const TPumpUntilSignal&) = delete;
-  int Run();
+  int Run() {
+    stop_.Pump();
+    return stop_.Signal();
+  }
+  TStopSignal& Stop() { return stop_; }
 
  private:
-  struct TState;
-  std::unique_ptr<TState> state_;
+  TStopSignal stop_;
 };
 
 }  // namespace smskit::tool

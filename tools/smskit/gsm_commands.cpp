@@ -3,16 +3,21 @@
 // shows them).
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "sim/modem/modem_sim.h"
 #include "smskit/gsm/at_engine.h"
 #include "smskit/gsm/cell_broadcast.h"
+#include "smskit/gsm/gsm_error.h"
 #include "smskit/gsm/sms_commands.h"
 #include "smskit/gsm/tpdu_types.h"
+#include "smskit/platform/finally.h"
 #include "smskit/platform/sysutils.h"
 #include "smskit/util/unicode.h"
 #include "smskit/xsms/text_submits.h"
@@ -20,6 +25,7 @@
 #include "tools/smskit/device_options.h"
 #include "tools/smskit/national_option.h"
 #include "tools/smskit/ems.h"
+#include "tools/smskit/sm.h"
 #include "tools/smskit/pdu_json.h"
 #include "tools/smskit/pdu_split.h"
 
@@ -50,6 +56,11 @@ const char* RegistrationText(int status) {
 
 std::string StatusName(int status) {
   return status >= 0 && status < 5 ? kStatusNames[status] : std::to_string(status);
+}
+
+// A listed message's status: a name for 0-3, else unknown with its number (never "all").
+std::string ListStatusName(int status) {
+  return IsMessageStatus(status) ? kStatusNames[status] : "unknown (" + std::to_string(status) + ")";
 }
 
 Json MessageJson(const TSMS* sms) {
@@ -126,41 +137,52 @@ struct TSendOptions {
   std::string To;
   std::string Text;
   std::string EMS;  // a JSON file of the fields of `smskit ems encode`
+  TSmartSendOptions Smart;
   bool Report = false;
   std::string Validity;
+  std::string Timeout;  // how long the network may take over each message
   std::string National;
 };
 
-// "90s", "30m", "12h", "2d", "1w" (a bare number is minutes) as days.
-TDateTime ParseDuration(const std::string& text) {
+// "90" (seconds), "90s", "1500ms", "2m" as milliseconds, from 1 ms to a day.
+int ParseTimeout(const std::string& text) {
   std::size_t digits = 0;
   while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
-  if (digits == 0 || digits > 7 || text.size() > digits + 1) throw UsageError("--validity: not a duration: " + text);
-  const double n = std::stod(text.substr(0, digits));
-  const char unit = digits < text.size() ? text[digits] : 'm';
-  switch (unit) {
-    case 's': return n / 86400;
-    case 'm': return n / 1440;
-    case 'h': return n / 24;
-    case 'd': return n;
-    case 'w': return n * 7;
-    default: throw UsageError("--validity: unit must be s, m, h, d or w: " + text);
+  const std::string unit = text.substr(digits);
+  struct TUnit {
+    const char* Name;
+    long long Ms;
+  };
+  static constexpr TUnit kUnits[] = {{.Name = "", .Ms = 1000}, {.Name = "s", .Ms = 1000}, {.Name = "ms", .Ms = 1},
+                                     {.Name = "m", .Ms = 60000}};
+  if (digits == 0 || digits > 9) throw UsageError("--timeout: not a time: " + text);
+  for (const TUnit& u : kUnits) {
+    if (unit != u.Name) continue;
+    const long long ms = std::stoll(text.substr(0, digits)) * u.Ms;
+    if (ms < 1 || ms > 86400000LL) throw UsageError("--timeout: from 1 ms to a day: " + text);
+    return static_cast<int>(ms);
   }
+  throw UsageError("--timeout: unit must be ms, s or m: " + text);
 }
 
 void RunSend(TDeviceOptions& o, const TSendOptions& s, bool json, std::ostream& out) {
+  const int timeout = s.Timeout.empty() ? 0 : ParseTimeout(s.Timeout);
   TDateTime validity = 0;
   if (!s.Validity.empty()) validity = ParseDuration(s.Validity);
-  if (s.EMS.empty() == s.Text.empty()) throw UsageError("give either --text or --ems");
-  if (!s.EMS.empty()) {
-    if (o.TextMode) throw UsageError("EMS content needs PDU mode");
+  if (!s.EMS.empty() + !s.Text.empty() + s.Smart.Any() != 1)
+    throw UsageError("give either --text, --ems or smart messaging content (--ringtone, --logo, ...)");
+  if (!s.EMS.empty() || s.Smart.Any()) {
+    if (o.TextMode) throw UsageError("EMS and smart messaging content need PDU mode");
   }
   // 7-bit when every character is in the GSM alphabet, else UCS-2; several parts when long.
   std::vector<std::unique_ptr<TSMSSubmit>> parts =
-      s.EMS.empty() ? CreateTextSubmits(s.To, UTF8ToWide(s.Text), kFreshReference, o.TextMode ? tsmTextMode : tsmPDU,
-                                        NationalLanguagesOf(s.National))
-                    : EMSSubmitsOfJson(ReadJsonFile(s.EMS), s.To);
-  TDeviceSession session(o);
+      s.Smart.Any()   ? SmartSubmitsOf(s.Smart, s.To)
+      : s.EMS.empty() ? CreateTextSubmits(s.To, UTF8ToWide(s.Text), kFreshReference, o.TextMode ? tsmTextMode : tsmPDU,
+                                          NationalLanguagesOf(s.National))
+                      : EMSSubmitsOfJson(ReadJsonFile(s.EMS), s.To);
+  TDeviceSession session(o, {}, [timeout](TGSM& gsm) {
+    if (timeout > 0) gsm.SetSendTimeout(timeout);
+  });
   Json sent = Json::array();
   for (auto& part : parts) {
     if (s.Report) part->SetPDUTypeBit(kBitStatusReport, true);
@@ -180,22 +202,34 @@ void RunSend(TDeviceOptions& o, const TSendOptions& s, bool json, std::ostream& 
 
 // --- list, read, delete
 
-void RunList(TDeviceOptions& o, const std::string& status, bool json, std::ostream& out) {
+void RunList(TDeviceOptions& o, const std::string& status, bool json, std::ostream& out, std::ostream& err) {
   int filter = -1;
   for (const auto& [name, value] : kStatusFilters)
     if (name == status) filter = value;
   TDeviceSession session(o);
   TSMSList list = session.GSM().GetSMSList(filter);
+  // Every readable entry is listed; an unreadable one says why, with a warning, and the exit
+  // status stays 0.
+  const auto unreadable = std::count_if(list.begin(), list.end(), [](const TSMSListEntry& e) { return !e.Error.empty(); });
   if (json) {
     Json entries = Json::array();
-    for (const TSMSListEntry& e : list)
-      entries.push_back({{"index", e.Index}, {"status", StatusName(e.Status)}, {"message", MessageJson(e.SMS.get())}});
+    for (const TSMSListEntry& e : list) {
+      Json j{{"index", e.Index >= 0 ? Json(e.Index) : Json(nullptr)}, {"status", ListStatusName(e.Status)},
+             {"message", MessageJson(e.SMS.get())}};
+      if (!e.Error.empty()) j["error"] = e.Error;
+      entries.push_back(j);
+    }
     Print(out, entries);
-    return;
+  } else {
+    if (list.empty()) out << "no messages" << std::endl;
+    for (const TSMSListEntry& e : list) {
+      out << (e.Index >= 0 ? std::to_string(e.Index) : std::string("?")) << " [" << ListStatusName(e.Status) << "] "
+          << (e.Error.empty() ? Describe(e.SMS.get()) : "cannot read: " + e.Error) << std::endl;
+    }
   }
-  if (list.empty()) out << "no messages" << std::endl;
-  for (const TSMSListEntry& e : list)
-    out << e.Index << " [" << StatusName(e.Status) << "] " << Describe(e.SMS.get()) << std::endl;
+  if (unreadable > 0)
+    err << "smskit: warning: " << unreadable << (unreadable == 1 ? " entry" : " entries")
+        << " of the listing could not be read" << std::endl;
 }
 
 void RunRead(TDeviceOptions& o, int index, bool json, std::ostream& out) {
@@ -220,12 +254,58 @@ void RunDelete(TDeviceOptions& o, int index, bool json, std::ostream& out) {
 
 // --- watch
 
+// Announced messages wait here to be read between events, at most kMaxBacklog of them; a slot
+// announced again while it waits counts once. The surplus is dropped, and said so: those
+// messages stay in the device's storage.
+constexpr std::size_t kMaxBacklog = 1000;
+
+struct TBacklog {
+  std::deque<std::pair<std::string, int>> Slots;  // storage with its quotes, index
+  std::set<std::pair<std::string, int>> Waiting;
+  std::size_t Dropped = 0;
+
+  void Add(const std::string& storage, int index) {
+    const auto slot = std::make_pair(storage, index);
+    if (Waiting.contains(slot)) return;
+    if (Slots.size() >= kMaxBacklog) {
+      ++Dropped;
+      return;
+    }
+    Slots.push_back(slot);
+    Waiting.insert(slot);
+  }
+  std::pair<std::string, int> Take() {
+    auto slot = Slots.front();
+    Slots.pop_front();
+    Waiting.erase(slot);
+    return slot;
+  }
+};
+
+// The device's name in messages: its path, or the simulated model.
+std::string DeviceName(const TDeviceOptions& o) { return o.Sim ? "simulated " + o.Model : o.Device; }
+
 void RunWatch(TDeviceOptions& o, bool stored, bool json, std::ostream& out) {
-  TPumpUntilSignal stop;  // before the session's threads start
+  TStopSignal stop;  // before the session's threads start
   TGSMUnsolicitedIndications indications{uindSMSDeliver, uindSMSStatusReport, uindCellBroadcast};
   if (stored) indications.Include(uindOnlyIndication);
-  TDeviceSession session(o, indications);
+  std::optional<TDeviceSession> opened;
+  try {
+    opened.emplace(o, indications, [&](TGSM& g) {
+      // Only what the device sends on its own is news, not the answers to our commands.
+      g.SetReportAnswerLines(false);
+      stop.SetInterrupt([&g] { g.Interrupt(); });
+    });
+  } catch (...) {
+    stop.SetInterrupt(nullptr);
+    if (stop.Stopped()) return;  // interrupted while the device was being set up
+    throw;
+  }
+  TDeviceSession& session = *opened;
+  TFinally release([&] { stop.SetInterrupt(nullptr); });
   TGSM& gsm = session.GSM();
+  bool lost = false;
+  gsm.OnDeviceLost = [&](TObject*) { lost = true; };
   // Parts of long messages are kept until the whole message is there; it is then printed once.
   TReassembler reassembler;
   auto reassembled = [&](const TSMS* sms) {
@@ -243,31 +323,38 @@ void RunWatch(TDeviceOptions& o, bool stored, bool json, std::ostream& out) {
       out << "message from " << m["from"].get<std::string>() << " in " << m["parts"] << " parts: "
           << (m.contains("text") ? m["text"].get<std::string>() : "hex " + m["data"].get<std::string>()) << "\n";
       PrintEMSObjects(out, m);
+      PrintSmartContentOf(out, m);
       out.flush();
     }
     return true;
   };
+  TBacklog backlog;
+  // An announced message: read it from the storage it was put in, between events.
+  auto readStored = [&](const std::string& storageName, int index) {
+    const std::string storage = TrimQuotes(storageName);
+    std::unique_ptr<TSMS2> message;
+    int status = -1;
+    std::string error;
+    try {
+      gsm.Setmem1(storageName);
+      message = gsm.ReadSMS(index, status);
+    } catch (const std::exception& e) {
+      if (gsm.GetDeviceLost() || stop.Stopped()) return;
+      error = e.what();
+    }
+    if (error.empty() && reassembled(message.get())) return;
+    if (json) {
+      Json j{{"event", "stored"}, {"storage", storage}, {"index", index}, {"message", MessageJson(message.get())}};
+      if (!error.empty()) j["error"] = error;
+      Print(out, j);
+    } else {
+      out << "new message " << storage << " " << index << ": "
+          << (error.empty() ? Describe(message.get()) : "cannot read: " + error) << std::endl;
+    }
+  };
   gsm.OnUnsolicitedSMS = [&](TObject*, int index, TSMS* sms) {
     if (index >= 0) {
-      // Announced: read it from the storage it was put in.
-      const std::string storage = TrimQuotes(gsm.GetStorageName());
-      std::unique_ptr<TSMS2> stored;
-      int status = -1;
-      std::string error;
-      try {
-        stored = gsm.ReadSMS(index, status);
-      } catch (const std::exception& e) {
-        error = e.what();
-      }
-      if (error.empty() && reassembled(stored.get())) return;
-      if (json) {
-        Json j{{"event", "stored"}, {"storage", storage}, {"index", index}, {"message", MessageJson(stored.get())}};
-        if (!error.empty()) j["error"] = error;
-        Print(out, j);
-      } else {
-        out << "new message " << storage << " " << index << ": "
-                  << (error.empty() ? Describe(stored.get()) : "cannot read: " + error) << std::endl;
-      }
+      backlog.Add(gsm.GetStorageName(), index);
       return;
     }
     if (reassembled(sms)) return;
@@ -293,9 +380,32 @@ void RunWatch(TDeviceOptions& o, bool stored, bool json, std::ostream& out) {
   };
   if (TModemSimulator* sim = session.Simulator(); sim && !json)
     out << "simulated " << o.Model << " on " << sim->GetDevicePath() << ", number " << sim->GetOwnNumber()
-              << std::endl;
+        << std::endl;
   if (!json) out << "watching; Ctrl-C stops" << std::endl;
-  stop.Run();
+
+  const auto over = [&] { return lost || stop.Stopped(); };
+  while (!over()) {
+    if (backlog.Slots.empty()) {
+      stop.Pump([&] { return lost || !backlog.Slots.empty(); });
+      continue;
+    }
+    const auto [storage, index] = backlog.Take();
+    readStored(storage, index);
+    if (backlog.Dropped > 0 && !over()) {
+      if (json)
+        Print(out, {{"event", "dropped"}, {"count", backlog.Dropped}});
+      else
+        out << "dropped " << backlog.Dropped << " announced messages: more than " << kMaxBacklog
+            << " were waiting to be read (they stay in the device's storage)" << std::endl;
+      backlog.Dropped = 0;
+    }
+    CheckSynchronize(0);  // the events that came meanwhile
+  }
+  // Nothing more is printed while the session closes (no "not registered" on the way out).
+  gsm.OnUnsolicitedSMS = nullptr;
+  gsm.OnNetworkRegistration = nullptr;
+  gsm.OnUnsolicitedLine = nullptr;
+  if (lost && !stop.Stopped()) throw std::runtime_error(DeviceName(o) + ": " + LoadMessage(sDeviceGone));
 }
 
 }  // namespace
@@ -324,8 +434,12 @@ void AddGSMCommands(CLI::App& app, std::ostream& out) {
                    "instead of --text: a JSON file of text and EMS objects, the fields of smskit ems encode "
                    "(\"text\", \"bold\": [\"A:B\"], \"picture\": [\"POS:FILE.png\"], ...)")
       ->check(CLI::ExistingFile);
+  AddSmartSendOptions(*send, s->Smart);
   send->add_flag("--report", s->Report, "ask for a status report");
   send->add_option("--validity", s->Validity, "validity period: 90s, 30m, 12h, 2d, 1w");
+  send->add_option("--timeout", s->Timeout,
+                   "how long to wait for the network to take each message once it is written to the modem "
+                   "(a number of seconds, or 90s, 1500ms, 2m; default 60s); it is never sent twice");
   AddNationalOption(*send, s->National);
   send->callback([o = sendOpts, s, &out] { RunSend(o->Device, *s, o->Json, out); });
 
@@ -334,7 +448,10 @@ void AddGSMCommands(CLI::App& app, std::ostream& out) {
   std::vector<std::string> names;
   for (const auto& f : kStatusFilters) names.push_back(f.first);
   list->add_option("--status", *status, "which messages")->check(CLI::IsMember(names))->capture_default_str();
-  list->callback([o = listOpts, status, &out] { RunList(o->Device, *status, o->Json, out); });
+  list->footer("Exit status 0 also when some entries of the listing cannot be read: they are shown as "
+               "\"INDEX [status] cannot read: why\" (\"error\" in JSON, index null when unknown), with a "
+               "warning on standard error. A status outside 0-3 is shown as unknown (N), its message undecoded.");
+  list->callback([o = listOpts, status, &out] { RunList(o->Device, *status, o->Json, out, std::cerr); });
 
   auto [read, readOpts] = add("read", "Read one message from the modem's storage");
   auto readIndex = std::make_shared<int>(0);

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -139,6 +141,50 @@ TEST_F(GSMToolOnSimulator, InfoAndUsage) {
   EXPECT_THROW(RunTool(On({"read", "9"})), EGSMError);
 }
 
+TEST_F(GSMToolOnSimulator, ListShowsEveryReadableEntry) {
+  smskit::test::TFakeGSMLink link(true);
+  TSMSDeliver deliver;
+  deliver.OA = "+4917";
+  deliver.UD = "good";
+  deliver.GSM = &link;
+  const std::string pdu = deliver.GetPDU();
+  TModemReply listing;
+  listing.Match = "AT+CMGL*";
+  listing.Answer = "\r\n+CMGL: 1,1,,20\r\n" + pdu + "\r\n+CMGL: abc,1,,20\r\n" + pdu + "\r\n+CMGL: 3,7,,20\r\n" + pdu +
+                   "\r\n+CMGL: 4,1,,20\r\n" + pdu + "\r\n\r\nOK\r\n";
+  listing.Times = 0;
+  Sim.AddReply(listing);
+  const std::string listed = RunTool(On({"list"}));
+  EXPECT_NE(listed.find("1 [read] from +4917 at "), std::string::npos) << listed;
+  EXPECT_NE(listed.find("? [unread] cannot read: bad index 'abc'\n"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("3 [unknown (7)] (no message)\n"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("4 [read] from +4917 at "), std::string::npos) << listed;
+  auto json = nlohmann::json::parse(RunTool(On({"list", "--json"})));
+  ASSERT_EQ(json.size(), 4u);
+  EXPECT_TRUE(json[1]["index"].is_null());
+  EXPECT_EQ(json[1]["error"], "bad index 'abc'");
+  EXPECT_EQ(json[2]["status"], "unknown (7)");
+}
+
+TEST_F(GSMToolOnSimulator, SendTimeout) {
+  const std::string own = Sim.GetOwnNumber();
+  TModemReply slow;
+  slow.Match = "AT+CMGS*";
+  slow.Delay = 1500ms;
+  slow.Execute = true;
+  slow.Times = 0;
+  Sim.AddReply(slow);
+  try {
+    RunTool(On({"send", "--to", own, "--text", "slow", "--timeout", "300ms"}));
+    ADD_FAILURE() << "sent";
+  } catch (const EGSMError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("No final result within 300 ms after the body of AT command", 0), 0u) << e.what();
+  }
+  EXPECT_EQ(RunTool(On({"send", "--to", own, "--text", "slow", "--timeout", "5"})), "sent 1 message to " + own + "\n");
+  for (const char* bad : {"0", "soon", "5h", "2000000s", "-1"})
+    EXPECT_THROW(RunTool(On({"send", "--to", own, "--text", "x", "--timeout", bad})), UsageError) << bad;
+}
+
 // ---- the tool as a process
 
 bool WaitForIndicationSettings(TModemSimulator& sim) {
@@ -257,6 +303,98 @@ TEST(GSMToolProcess, WatchOnTheStandaloneSimulator) {
   EXPECT_EQ(nlohmann::json::parse(watch.LineWith("\"cell-broadcast\""))["message"]["text"], "Storm warning");
   EXPECT_EQ(watch.Stop(SIGINT), 0);
   EXPECT_EQ(modem.Stop(SIGINT), 0);
+}
+
+// ---- watch: stopping, the device going away, its own traffic
+
+std::vector<std::string> WatchOn(TModemSimulator& sim, const smskit::test::TScratchDir& locks, bool stored) {
+  std::vector<std::string> args{"watch", "--device", sim.GetDevicePath(), "--lock-dir", locks.String()};
+  if (stored) args.push_back("--stored");
+  return args;
+}
+
+// SIGINT and SIGTERM end watch promptly (exit 0) when idle, under a flood of announcements and
+// in a read the device never answers.
+TEST(WatchCommand, EndsOnASignalInEveryState) {
+  {
+    TModemSimulator sim;
+    smskit::test::TScratchDir locks;
+    test::TToolProcess watch(WatchOn(sim, locks, false));
+    ASSERT_TRUE(WaitForIndicationSettings(sim));
+    EXPECT_EQ(watch.StopAndWait(SIGINT), 0) << watch.All;
+  }
+  {
+    TModemSimulator sim;
+    smskit::test::TScratchDir locks;
+    test::TToolProcess watch(WatchOn(sim, locks, true));
+    ASSERT_TRUE(WaitForIndicationSettings(sim));
+    std::string flood;
+    for (int i = 1; i <= 3000; ++i) flood += "\r\n+CMTI: \"SM\"," + std::to_string(i) + "\r\n";
+    sim.Emit(flood);
+    const std::string dropped = watch.LineWith("dropped ");
+    EXPECT_EQ(dropped.rfind("dropped 2000 announced messages: more than 1000 were waiting to be read", 0), 0u)
+        << dropped;
+    EXPECT_EQ(watch.StopAndWait(SIGTERM), 0);
+  }
+  {
+    TModemSimulator sim;
+    smskit::test::TScratchDir locks;
+    sim.Silence("AT+CMGR=1", 0);
+    test::TToolProcess watch(WatchOn(sim, locks, true));
+    ASSERT_TRUE(WaitForIndicationSettings(sim));
+    sim.EmitLine("+CMTI: \"SM\",1");
+    ASSERT_TRUE(sim.WaitForEntry("AT+CMGR=1"));
+    EXPECT_EQ(watch.StopAndWait(SIGINT), 0);
+    EXPECT_EQ(watch.All.find("registration"), std::string::npos) << watch.All;  // nothing more on the way out
+  }
+}
+
+// The device goes away: watch says so, naming the device, and exits 1; idle and during a read.
+TEST(WatchCommand, EndsWhenTheDeviceGoesAway) {
+  for (bool reading : {false, true}) {
+    auto sim = std::make_unique<TModemSimulator>();
+    smskit::test::TScratchDir locks;
+    const std::string path = sim->GetDevicePath();
+    if (reading) sim->Silence("AT+CMGR=1", 0);
+    std::thread unplug([&] {
+      if (!WaitForIndicationSettings(*sim)) return;
+      if (reading) {
+        sim->EmitLine("+CMTI: \"SM\",1");
+        sim->WaitForEntry("AT+CMGR=1");
+      }
+      sim.reset();
+    });
+    const test::TToolRun run = test::RunTool("watch --stored --device " + test::ShellQuoted(path) + " --lock-dir " +
+                                                 test::ShellQuoted(locks.String()),
+                                             test::WithErrors);
+    unplug.join();
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("smskit: " + path + ": The device has gone away"), std::string::npos) << run.out;
+  }
+}
+
+// watch shows what the device sends on its own, never the echo or answers of its own commands,
+// not even of a read that fails.
+TEST(WatchCommand, ShowsNoneOfItsOwnTraffic) {
+  {
+    test::TToolProcess watch({"watch", "--sim"});
+    ASSERT_FALSE(watch.LineWith("watching").empty()) << watch.All;
+    EXPECT_EQ(watch.StopAndWait(SIGINT), 0);
+    EXPECT_EQ(watch.All.find("line:"), std::string::npos) << watch.All;
+  }
+  TModemSimulator sim;
+  smskit::test::TScratchDir locks;
+  sim.AnswerWith("AT+CMGR=1", "+CMS ERROR: 321");
+  test::TToolProcess watch(WatchOn(sim, locks, true));
+  ASSERT_TRUE(WaitForIndicationSettings(sim));
+  sim.EmitLine("+CMTI: \"SM\",1");
+  EXPECT_NE(watch.LineWith("new message SM 1: cannot read").find("+CMS ERROR: 321"), std::string::npos);
+  sim.EmitLine("+CUSD: 0,\"Balance\",15");
+  EXPECT_FALSE(watch.LineWith("line: +CUSD").empty()) << watch.All;
+  EXPECT_EQ(watch.StopAndWait(SIGINT), 0);
+  EXPECT_EQ(watch.All.find("line: +CMS"), std::string::npos) << watch.All;
+  EXPECT_EQ(watch.All.find("line: AT"), std::string::npos) << watch.All;
+  EXPECT_EQ(watch.All.find("line: OK"), std::string::npos) << watch.All;
 }
 
 }  // namespace

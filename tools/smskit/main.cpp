@@ -9,10 +9,12 @@ int main(int argc, char** argv) {
   smskit::tool::AddPduCommands(app);
   smskit::tool::AddPduSplitCommands(app);
   smskit::tool::AddEMSCommands(app);
+  smskit::tool::AddSmartMessageCommands(app);
   smskit::tool::AddSimCommands(app);
   smskit::tool::AddHayesCommands(app);
   smskit::tool::AddATCommand(app);
   smskit::tool::AddGSMCommands(app);
+  smskit::tool::AddUCPCommands(app);
   smskit::tool::AddBMGCommands(app);
   return smskit::tool::RunApp(app, argc, argv);
 }

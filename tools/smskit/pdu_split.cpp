@@ -16,6 +16,7 @@
 #include "tools/smskit/ems.h"
 #include "tools/smskit/national_option.h"
 #include "tools/smskit/pdu_json.h"
+#include "tools/smskit/sm.h"
 
 namespace smskit::tool {
 
@@ -44,6 +45,7 @@ Json Payload(const TSMSProtocol& done, const std::string& from) {
     m["text"] = WideToUTF8(done.GetText());
   else
     m["data"] = Bin2Hex(done.GetData());
+  AddSmartContent(m, done);
   return m;
 }
 
@@ -221,6 +223,7 @@ void AddPduSplitCommands(CLI::App& app) {
       std::cout << head(m) << "\n";
       std::cout << (m.contains("text") ? m["text"].get<std::string>() : m["data"].get<std::string>()) << "\n";
       PrintEMSObjects(std::cout, m);
+      PrintSmartContentOf(std::cout, m);
     }
     for (const auto& m : j["pending"])
       std::cout << "incomplete: " << head(m) << ", " << m["received"].get<int>() << " received\n";

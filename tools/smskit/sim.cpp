@@ -46,6 +46,7 @@ std::string ShowLogEntry(const std::string& entry) {
 void AddSimCommands(CLI::App& app) {
   CLI::App& sim = SubcommandGroup(app, "sim", "Simulated devices and peers for trying the library and other software");
   AddSimModemCommand(sim);
+  AddSimSMSCCommand(sim);
   AddSimBMGCommand(sim);
 }
 

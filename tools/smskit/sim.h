@@ -35,6 +35,8 @@ std::string ShowLogEntry(const std::string& entry);
 
 // `smskit sim modem`.
 void AddSimModemCommand(CLI::App& sim);
+// `smskit sim smsc`.
+void AddSimSMSCCommand(CLI::App& sim);
 // One network-side command line for a running simulated gateway (`smskit sim bmg --commands`):
 //   arrive USER FROM TEXT...   a message from FROM arrives for USER
 //   inactive | active          the gateway stops or starts serving (NAK 8888 meanwhile)

@@ -143,6 +143,33 @@ class TToolProcess {
       Pending.append(buf, static_cast<std::size_t>(n));
     }
   }
+  // Waits for the child to end by itself (its output ends), reading what it prints into All, for
+  // a generous 20 s; returns the exit status (-1 when it did not exit normally, -2 when it was
+  // still running: it is then killed).
+  int WaitExit() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      pollfd p{Out, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+        Stop(SIGKILL);
+        return -2;
+      }
+      char buf[4096];
+      const ssize_t n = ::read(Out, buf, sizeof buf);
+      if (n <= 0) break;
+      All.append(buf, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(Pid, &status, 0);
+    Pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Sends `signal` and waits for the child to end (see WaitExit).
+  int StopAndWait(int signal) {
+    ::kill(Pid, signal);
+    return WaitExit();
+  }
   // Sends `signal` and returns the exit status (-1 when it did not exit normally).
   int Stop(int signal) {
     ::kill(Pid, signal);
