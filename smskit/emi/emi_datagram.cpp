@@ -19,6 +19,22 @@ int HexDigit(char c) {
   return -1;
 }
 
+// `value` in decimal, zero-padded to `width` digits (a negative value as "%.*d" writes it).
+void AppendDecimal(std::string& s, long long value, int width) {
+  if (value < 0) {
+    s += '-';
+    value = -value;
+  }
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int i = n; i < width; ++i) s += '0';
+  while (n > 0) s += digits[--n];
+}
+
 void AppendHexByte(std::string& s, std::uint8_t b) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   s += kDigits[b >> 4];
@@ -49,18 +65,31 @@ std::uint8_t CalcCheckSum(std::string_view text) {
   return static_cast<std::uint8_t>(sum);
 }
 
+// The body as the format "%.2d/%.5d/%s/%.2d/%s/" writes it, appended to `out`.
+void AppendBody(std::string& out, int TRN, bool result, int OT, std::string_view data) {
+  AppendDecimal(out, TRN, 2);
+  out += '/';
+  AppendDecimal(out, static_cast<long long>(data.size()) + kBodyOverhead, 5);
+  out += result ? "/R/" : "/O/";
+  AppendDecimal(out, OT, 2);
+  out += '/';
+  out.append(data);
+  out += '/';
+}
+
 std::string EMIBody(int TRN, bool result, int OT, std::string_view data) {
-  return Format("%.2d/%.5d/%s/%.2d/%s/", TRN, static_cast<int>(data.size()) + kBodyOverhead, result ? "R" : "O", OT,
-                std::string(data));
+  std::string body;
+  body.reserve(data.size() + kBodyOverhead);
+  AppendBody(body, TRN, result, OT, data);
+  return body;
 }
 
 std::string EMIDatagram(int TRN, bool result, int OT, std::string_view data) {
-  std::string body = EMIBody(TRN, result, OT, data);
   std::string datagram;
-  datagram.reserve(body.size() + 4);
+  datagram.reserve(data.size() + kBodyOverhead + 4);
   datagram += kSTX;
-  datagram += body;
-  AppendHexByte(datagram, CalcCheckSum(body));
+  AppendBody(datagram, TRN, result, OT, data);
+  AppendHexByte(datagram, CalcCheckSum(std::string_view(datagram).substr(1)));
   datagram += kETX;
   return datagram;
 }
@@ -93,6 +122,9 @@ std::vector<std::string> DataFields(std::string_view s) {
 
 std::string ArrayToData(const std::vector<std::string>& fields) {
   std::string data;
+  std::size_t size = fields.size();
+  for (const std::string& f : fields) size += f.size();
+  data.reserve(size);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i) data += '/';
     data += fields[i];

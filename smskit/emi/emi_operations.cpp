@@ -15,9 +15,26 @@ namespace {
 
 constexpr const char* kUCS2XSer = "020108";  // type 02 (data coding), length 01, value 08
 
+// The fields of a received 51/52/53, located once (views into the data; missing ones empty).
+struct TFieldViews {
+  explicit TFieldViews(std::string_view data) {
+    std::size_t begin = 0;
+    for (int i = 0; i < efSubmitFieldCount; ++i) {
+      if (begin > data.size()) break;
+      std::size_t end = data.find('/', begin);
+      if (end == std::string_view::npos) end = data.size();
+      Fields[i] = data.substr(begin, end - begin);
+      begin = end + 1;
+    }
+  }
+  std::string_view operator[](int i) const { return Fields[i]; }
+  std::string_view Fields[efSubmitFieldCount];
+};
+
 // A byte field: decimal after a leading "0", so that an empty field reads as 0.
-std::uint8_t ByteField(std::string_view data, int i) {
-  return static_cast<std::uint8_t>(StrToInt("0" + DataFieldStr(data, i)));
+std::uint8_t ByteField(const TFieldViews& f, int i) {
+  if (f[i].empty()) return 0;
+  return static_cast<std::uint8_t>(StrToInt("0" + std::string(f[i])));
 }
 
 bool TwoDigits(std::string_view s, std::size_t at, int& value) {
@@ -134,7 +151,7 @@ std::vector<std::string> SubmitFields(const TEMISubmitMessage& m, const std::str
   f[efNRq] = m.NotificationType != 0 ? "1" : "0";
   f[efNT] = IntToStr(m.NotificationType);
   if (m.Validity != 0) f[efVP] = DTToVP(now + m.Validity);
-  f[efRPID] = Format("%.4d", static_cast<int>(m.ReplacePID));
+  f[efRPID] = std::string(m.ReplacePID < 10 ? "000" : m.ReplacePID < 100 ? "00" : "0") + std::to_string(m.ReplacePID);
   f[efMT] = m.Binary ? "4" : "3";
   if (m.Binary) f[efNB] = IntToStr(8 * static_cast<std::int64_t>(m.Msg.size()));
   f[efMsg] = Bin2Hex(m.Msg);
@@ -164,30 +181,32 @@ std::string MaskSessionData(std::string_view data) {
 }
 
 std::unique_ptr<TRetrieveDeliverySMItem> GetDeliverySMItem(std::string_view data) {
+  const TFieldViews f(data);
   auto item = std::make_unique<TRetrieveDeliverySMItem>();
-  item->AdC = AdrToPhn(DataFieldStr(data, efAdC));
-  item->OAdC = AdrToPhn(DataFieldStr(data, efOAdC));
-  item->Msg = Hex2Bin(DataFieldStr(data, efMsg));
-  item->SCTS = VPToDT(DataFieldStr(data, efSCTS));
-  item->Binary = DataFieldStr(data, efMT) == "4";
-  item->RPID = ByteField(data, efRPID);
-  item->MCLs = ByteField(data, efMCLs);
-  item->RPI = ByteField(data, efRPI);
-  item->VP = VPToDT(DataFieldStr(data, efVP));
-  item->XSer = DataFieldStr(data, efXSer);
+  item->AdC = AdrToPhn(f[efAdC]);
+  item->OAdC = AdrToPhn(f[efOAdC]);
+  item->Msg = Hex2Bin(f[efMsg]);
+  item->SCTS = VPToDT(f[efSCTS]);
+  item->Binary = f[efMT] == "4";
+  item->RPID = ByteField(f, efRPID);
+  item->MCLs = ByteField(f, efMCLs);
+  item->RPI = ByteField(f, efRPI);
+  item->VP = VPToDT(f[efVP]);
+  item->XSer = f[efXSer];
   return item;
 }
 
 std::unique_ptr<TRetrieveDeliveryNotificationItem> GetDeliveryNotificationItem(std::string_view data) {
+  const TFieldViews f(data);
   auto item = std::make_unique<TRetrieveDeliveryNotificationItem>();
-  item->OAdC = AdrToPhn(DataFieldStr(data, efOAdC));
-  item->AdC = AdrToPhn(DataFieldStr(data, efAdC));
-  item->Msg = DataFieldStr(data, efMsg);
-  item->SCTS = VPToDT(DataFieldStr(data, efSCTS));
-  item->RPID = ByteField(data, efRPID);
-  item->Dst = ByteField(data, efDst);
-  item->Rsn = ByteField(data, efRsn);
-  item->DSCTS = VPToDT(DataFieldStr(data, efDSCTS));
+  item->OAdC = AdrToPhn(f[efOAdC]);
+  item->AdC = AdrToPhn(f[efAdC]);
+  item->Msg = f[efMsg];
+  item->SCTS = VPToDT(f[efSCTS]);
+  item->RPID = ByteField(f, efRPID);
+  item->Dst = ByteField(f, efDst);
+  item->Rsn = ByteField(f, efRsn);
+  item->DSCTS = VPToDT(f[efDSCTS]);
   return item;
 }
 
