@@ -331,9 +331,12 @@ TEST(WatchCommand, EndsOnASignalInEveryState) {
     std::string flood;
     for (int i = 1; i <= 3000; ++i) flood += "\r\n+CMTI: \"SM\"," + std::to_string(i) + "\r\n";
     sim.Emit(flood);
+    // At most 1000 wait; how many more were taken before the surplus came depends on the chunks.
     const std::string dropped = watch.LineWith("dropped ");
-    EXPECT_EQ(dropped.rfind("dropped 2000 announced messages: more than 1000 were waiting to be read", 0), 0u)
+    ASSERT_FALSE(dropped.empty()) << watch.All;
+    EXPECT_NE(dropped.find(" announced messages: more than 1000 were waiting to be read"), std::string::npos)
         << dropped;
+    EXPECT_GE(std::stoi(dropped.substr(std::string("dropped ").size())), 1900) << dropped;
     EXPECT_EQ(watch.StopAndWait(SIGTERM), 0);
   }
   {

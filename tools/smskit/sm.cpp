@@ -33,6 +33,11 @@ const T* SMAs(const U* o) {
   return dynamic_cast<const T*>(o);
 }
 
+// Record text as it travels: UTF-8 when it is that, else 8-bit text.
+std::string SMTextOf(const std::string& bytes) {
+  return WideToUTF8(UTF8ToWide(bytes)) == bytes ? bytes : ISOToUTF8(bytes);
+}
+
 std::string SMReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
@@ -136,10 +141,11 @@ Json SMRecordsToJson(const TDirectoryRecords& r) {
   for (int i = 0; i < r.GetCount(); ++i) {
     Json params = Json::array();
     const TStringList& p = *r.GetParams(i);
-    for (int k = 0; k < p.GetCount(); ++k) params.push_back(p[k]);
-    entries.push_back({{"name", r.GetName(i)}, {"value", r.GetValueFromIndex(i)}, {"params", params}});
+    for (int k = 0; k < p.GetCount(); ++k) params.push_back(SMTextOf(p[k]));
+    entries.push_back(
+        {{"name", SMTextOf(r.GetName(i))}, {"value", SMTextOf(r.GetValueFromIndex(i))}, {"params", params}});
   }
-  return {{"Kind", r.GetKind()}, {"FoldingLength", r.GetFoldingLength()}, {"entries", entries}};
+  return {{"Kind", SMTextOf(r.GetKind())}, {"FoldingLength", r.GetFoldingLength()}, {"entries", entries}};
 }
 
 // Every picture of a content object, for --png.

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/modem/modem_sim.h"
+#include "smskit/connect/helpers.h"
 #include "smskit/gsm/tpdu_types.h"
 #include "smskit/xsms/ota_bitmap.h"
 #include "smskit/xsms/ringing_tone.h"
@@ -135,6 +136,10 @@ TEST(SmTool, ContentGoesIntoPDUsAndComesBack) {
   ASSERT_EQ(payload.status, 0);
   auto text = RunTool("sm decode --port 9204 " + Trimmed(payload.out));
   EXPECT_EQ(text.status, 0);
+  // 8-bit text (not UTF-8) in a record is shown as Latin-1.
+  auto latin = RunTool("sm decode --json --port 9204 " + Bin2Hex("BEGIN:VCARD\r\nN:M\xFCller\r\nEND:VCARD\r\n"));
+  ASSERT_EQ(latin.status, 0);
+  EXPECT_EQ(nlohmann::json::parse(latin.out)["entries"][0]["value"], "M\u00fcller");
   EXPECT_NE(text.out.find("TSMvCard (port 9204)"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("TEL;CELL: +123"), std::string::npos) << text.out;
 }

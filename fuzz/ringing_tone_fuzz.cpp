@@ -1,0 +1,12 @@
+// A ringing tone payload: it decodes, or fails with EGSMError, and never reads past its input; what decodes
+// encodes again and survives a second trip unchanged.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/smart_fuzz.h"
+#include "smskit/xsms/ringing_tone.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  smskit::fuzz::DecodesStably<smskit::TSMRingingTone>(smskit::fuzz::Bytes(data, size));
+  return 0;
+}
