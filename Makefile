@@ -12,7 +12,7 @@ BUILD_PKGS := cmake g++ clang ninja-build pkg-config libgtest-dev libgmock-dev l
 BENCH_PKGS := libbenchmark-dev libgammu-dev libgsmme-dev libosmocore-dev
 FUZZ_PKGS  := clang libclang-rt-14-dev
 # What the tests drive or read besides the build packages (independent peers, optional views).
-TEST_PKGS  := gammu qtbase5-dev fonts-dejavu-core tshark
+TEST_PKGS  := gammu qtbase5-dev fonts-dejavu-core tshark kannel
 
 # Installs whatever of the given packages is missing (apt-get update first, once), without
 # recommended packages.

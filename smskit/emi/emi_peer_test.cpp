@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/smsc/smsc_sim.h"
@@ -18,6 +25,8 @@
 #include "smskit/netconnect/tcp_client.h"
 #include "testing/test_clock.h"
 #include "testing/test_support.h"
+
+extern char** environ;
 
 namespace smskit {
 namespace {
@@ -203,6 +212,110 @@ TEST(IndependentPeer, TsharkReadsTheWholeConversationAsSoundUCP) {
     std::ofstream(dir.File("spoilt.pcap"), std::ios::binary) << Capture(spoilt);
     EXPECT_GE(ReadWithTshark(dir.File("spoilt.pcap")).Malformed, 1) << bad;
   }
+}
+
+// A free loopback port (the system picks it; it is free again once the socket closes).
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+// A program of the peer, run in the background and killed with the object.
+struct TPeerProcess {
+  TPeerProcess(const std::string& program, const std::string& config, const std::string& output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::string p = program, c = config;
+    char* argv[] = {p.data(), c.data(), nullptr};
+    if (posix_spawnp(&Pid, program.c_str(), &actions, nullptr, argv, environ) != 0) Pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~TPeerProcess() {
+    if (Pid <= 0) return;
+    ::kill(Pid, SIGKILL);
+    ::waitpid(Pid, nullptr, 0);
+  }
+  pid_t Pid = -1;
+};
+
+// GET `path` from the local HTTP port; the answer's body, or "" when nobody answers.
+std::string HttpGet(int port, const std::string& path) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    if (::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+      char buf[1024];
+      for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  const std::size_t body = answer.find("\r\n\r\n");
+  return body == std::string::npos ? "" : answer.substr(body + 4);
+}
+
+bool SubmitTo(const TSMSCSimulator& centre, const std::string& to, const std::string& text) {
+  for (const TSMSCReceived& r : centre.Received())
+    if (!r.Result && r.OT == kOTSubmit && r.Fields.size() > efMsg && r.Fields[efAdC] == to && Hex2Bin(r.Fields[efMsg]) == text)
+      return true;
+  return false;
+}
+
+bool HaveKannel() { return std::system("command -v bearerbox > /dev/null 2>&1 && command -v smsbox > /dev/null 2>&1") == 0; }
+
+TEST(IndependentPeer, KannelLogsInSubmitsAndAnswersADelivery) {
+  if (!HaveKannel()) GTEST_SKIP() << "kannel is not installed (make test installs it)";
+  TSMSCConfig config;
+  config.User = "0612345";
+  config.Password = "kannel-pw";
+  config.RepeatInterval = std::chrono::milliseconds(500);
+  TSMSCSimulator centre(config);
+  centre.ListenTCP();
+  test::TScratchDir dir("smskit-kannel");
+  const int admin = FreePort(), boxes = FreePort(), http = FreePort();
+  {
+    std::ofstream conf(dir.File("kannel.conf"));
+    conf << "group = core\nadmin-port = " << admin << "\nadmin-password = admin-pw\nsmsbox-port = " << boxes
+         << "\nbox-allow-ip = \"127.0.0.1\"\nlog-level = 1\nlog-file = \"" << dir.File("bearerbox.log") << "\"\n\n"
+         << "group = smsc\nsmsc = emi\nsmsc-id = sim\nhost = 127.0.0.1\nport = " << centre.GetPort()
+         << "\nsmsc-username = " << config.User << "\nsmsc-password = " << config.Password << "\nmy-number = "
+         << config.User << "\nkeepalive = 30\n\n"
+         << "group = smsbox\nbearerbox-host = 127.0.0.1\nbearerbox-port = " << boxes << "\nsendsms-port = " << http
+         << "\nlog-level = 1\nlog-file = \"" << dir.File("smsbox.log") << "\"\n\n"
+         << "group = sendsms-user\nusername = tester\npassword = tester-pw\n\n"
+         << "group = sms-service\nkeyword = default\ntext = \"You said: %a\"\n";
+  }
+  TPeerProcess bearerbox("bearerbox", dir.File("kannel.conf"), dir.File("bearerbox.out"));
+  ASSERT_TRUE(centre.WaitFor([&] { return centre.CountReceived(60) >= 1; }, test::kPumpDeadline));
+  TPeerProcess smsbox("smsbox", dir.File("kannel.conf"), dir.File("smsbox.out"));
+  // No event tells when the outside program is ready: its HTTP port is tried until it answers.
+  std::string accepted;
+  for (int attempt = 0; attempt < 200 && accepted.find("Accepted") == std::string::npos; ++attempt) {
+    accepted = HttpGet(http, "/cgi-bin/sendsms?username=tester&password=tester-pw&from=" + config.User +
+                                 "&to=4477&text=hello+from+kannel");
+    if (accepted.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_NE(accepted.find("Accepted"), std::string::npos) << accepted;
+  EXPECT_TRUE(centre.WaitFor([&] { return SubmitTo(centre, "4477", "hello from kannel"); }, test::kPumpDeadline));
+
+  // A message from the network reaches Kannel's service, whose answer comes back as a submit.
+  centre.Deliver("4477", config.User, "ping");
+  EXPECT_TRUE(centre.WaitFor([&] { return SubmitTo(centre, "4477", "You said: ping"); }, test::kPumpDeadline));
+  EXPECT_TRUE(centre.WaitFor([&] { return centre.Unacknowledged() == 0; }, test::kPumpDeadline));
+  EXPECT_EQ(centre.Violations(), std::vector<std::string>());
 }
 
 }  // namespace
