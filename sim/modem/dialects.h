@@ -15,6 +15,13 @@ enum TGprsSupport {
   gprsService,    // attached and registered as the network is
 };
 
+// How a model codes the strings of its +CUSD lines (GSM 07.07 §7.15).
+enum TSimUssdCoding {
+  simUssdPlain,   // the text itself
+  simUssdPacked,  // GSM 7-bit packed (TS 23.038 §6.1.2.3), as hexadecimal digits
+  simUssdUcs2,    // UCS-2, four hexadecimal digits a character
+};
+
 // What a model does; the defaults are those of a plain device.
 struct TModemDialect {
   const char* Name = "";          // the equipment short name, "TC35"
@@ -37,6 +44,7 @@ struct TModemDialect {
   bool CpinWithoutOk = false;     // the AT+CPIN? answer ends after its +CPIN: line, without OK
   bool TakesScaField = false;     // without ScaInPdu: AT+CMGS/AT+CMGW also take a PDU with the field
   TGprsSupport Gprs = gprsNone;
+  TSimUssdCoding UssdCoding = simUssdPlain;
   const char* Storages = "SM,ME"; // storages AT+CPMS accepts, comma-separated
   const char* DefaultStorage = "SM";
   int SmCapacity = 20;

@@ -74,6 +74,7 @@ const TModemSimulator::TCommandEntry* TModemSimulator::FindCommand(std::string_v
       {.Name = "+CGATT", .Handler = &T::CmdCgatt, .Knows = KnowsGprs},
       {.Name = "+COPS", .Handler = &T::CmdCops},
       {.Name = "+CSQ", .Handler = &T::CmdCsq},
+      {.Name = "+CUSD", .Handler = &T::CmdCusd, .Sim = simNeedForPhone},
       // GSM 07.05: message service
       {.Name = "+CSMS", .Handler = &T::CmdCsms},
       {.Name = "+CPMS", .Handler = &T::CmdCpms, .Sim = simNeedForMessages},

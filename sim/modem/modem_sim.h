@@ -53,6 +53,8 @@ struct TModemConfig {
   int ErrorMode = 1;        // initial AT+CMEE: 0 plain ERROR, 1 numeric, 2 verbose
   // Time from a send until the message (or its status report) arrives back.
   std::chrono::milliseconds DeliveryDelay{0};
+  // Time from a USSD request until its answer, which comes after the request's OK.
+  std::chrono::milliseconds UssdDelay{0};
   // Time from an accepted PIN until the +WIND start-up indications (models that send them).
   std::chrono::milliseconds WindDelay{0};
 };
@@ -129,6 +131,9 @@ class TModemSimulator {
   void ReceiveText(const std::string& from, const std::string& text, std::uint8_t dcs = 0);
   // A cell broadcast page, shown as +CBM (or +CBMI) as AT+CNMI says.
   void Broadcast(const simtpdu::TBroadcastPage& page);
+  // Network-initiated USSD: a +CUSD line with `status` (GSM 07.07 §7.15 <m>) and `text` in the
+  // model's coding (no text when empty).
+  void NetworkUssd(int status, const std::string& text);
   // Fixes the service-centre time stamps of what arrives from now on (unset: the current UTC time).
   void SetTimeStamp(std::optional<simtpdu::TStamp> stamp);
 
@@ -288,6 +293,9 @@ class TModemSimulator {
   void CmdCsas(TCommandContext&);
   void CmdCres(TCommandContext&);
   void CmdCmms(TCommandContext&);
+  void CmdCusd(TCommandContext&);
+  // The +CUSD line of an answer in the model's coding.
+  std::string UssdLine(int status, const std::string& text) const;
   // A string parameter (a number) as the character set sends it, and as it shows one.
   std::string FromTe(std::string_view text) const { return simat::TeToAscii(Charset, text); }
   std::string ToTe(std::string_view text) const { return simat::AsciiToTe(Charset, text); }
@@ -324,6 +332,8 @@ class TModemSimulator {
   bool GprsAttached = true;  // models with GPRS service
   int CopsFormat = 0;        // AT+COPS <format>: 0 long name, 1 short name, 2 numeric
   int ClipMode = 0;
+  int UssdPresentation = 0;  // AT+CUSD <n>
+  bool UssdMenu = false;     // a USSD session waits for the choice of its menu
   int MoreMessages = 0;      // AT+CMMS
   int ServiceLevel = 0;
   int Cnmi[5] = {0, 0, 0, 0, 0};  // mode, mt, bm, ds, bfr

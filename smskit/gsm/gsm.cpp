@@ -357,7 +357,7 @@ void TGSM::ReceiveChunk(const std::string& chunk) {
     pending = !flags.Empty();
     if (pending) dropped = FAnswer.Feed(chunk, ended, at);
   }
-  if (pending) FAnswerEvent.SetEvent();
+  if (pending || FUSSDWaiting) FAnswerEvent.SetEvent();
   if (dropped > 0) NoteDropped(sRxLineDropped, kMaxATLine, dropped);
   if (FWorker) FWorker->Wake();
 }
@@ -605,6 +605,8 @@ TGSMUnsolicitedIndications TGSM::DoSetUnsolicitedIndication(TGSMUnsolicitedIndic
 void TGSM::CloseConn() {
   if (IsDesigning()) return;
   FUnsolicited.Reset();
+  FUSSDLines.Reset();
+  FUSSDRawLines.clear();
   FBodyLength = 0;
   {
     TLockGuard hold(FRxLock);

@@ -39,6 +39,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 #include "smskit/commconnect/comm.h"
 #include "smskit/connect/connection.h"
@@ -49,6 +50,7 @@
 #include "smskit/gsm/tpdu.h"
 #include "smskit/gsm/unsolicited_indication.h"
 #include "smskit/gsm/unsolicited_parser.h"
+#include "smskit/gsm/ussd.h"
 #include "smskit/platform/string_list.h"
 #include "smskit/platform/threads.h"
 
@@ -81,6 +83,8 @@ using TGSMUnsolicitedLineEvent = std::function<void(TObject* Sender, const std::
 // directly (owned by TGSM, released when the event returns).
 using TGSMUnsolicitedSMSEvent = std::function<void(TObject* Sender, int Idx, TSMS* aSMS)>;
 using TGSMNetworkRegistrationEvent = std::function<void(TObject* Sender, int aNewStatus)>;
+// A +CUSD indication no request of ours waits for: network-initiated USSD.
+using TGSMUSSDEvent = std::function<void(TObject* Sender, const TUSSDAnswer& Answer)>;
 
 class TGSM : public TConnection, public TGSMLink {
  public:
@@ -192,6 +196,20 @@ class TGSM : public TConnection, public TGSMLink {
   std::string GetMEId(int index);
   std::string MEId(int index) { return GetMEId(index); }
 
+  // --- USSD (gsm_ussd.cpp)
+
+  // Sends the USSD string `text` (a code such as "*100#", or the reply to an answer whose Status
+  // is usdFurtherAction) with AT+CUSD=1 in the model's USSDCoding, and waits up to `timeoutMs`
+  // (0: USSDTimeout) for the network's answer, whether it comes before the command's OK, after
+  // it, or over several lines. Raises EGSMError for a text the coding cannot carry (before
+  // anything is sent), a device error, an answer whose status is an error (3, 4, 5: "USSD
+  // request failed: ..."), and a time-out, after which the session is cancelled (AT+CUSD=2).
+  TUSSDAnswer SendUSSD(const std::string& text, int timeoutMs = 0);
+  // Ends the USSD session (AT+CUSD=2).
+  void CancelUSSD();
+  int GetUSSDTimeout() const { return FUSSDTimeout; }
+  void SetUSSDTimeout(int value) { FUSSDTimeout = value; }
+
   // --- events (raised on the main thread)
   TGSMRxCharEvent OnRxChar;
   TGSMBusyChangedEvent OnBusyChanged;
@@ -199,6 +217,8 @@ class TGSM : public TConnection, public TGSMLink {
   TGSMUnsolicitedSMSEvent OnUnsolicitedSMS;
   TGSMNetworkRegistrationEvent OnNetworkRegistration;
   TNotifyEvent OnDeviceLost;
+  // Network-initiated USSD; without a handler its lines reach OnUnsolicitedLine as they came.
+  TGSMUSSDEvent OnUSSD;
 
  protected:
   void OpenConn() override;
@@ -225,6 +245,9 @@ class TGSM : public TConnection, public TGSMLink {
   virtual void DoNetworkRegistration(int status);
   virtual void DoBusyChanged(bool busy);
   virtual void DoDeviceLost();
+  virtual void DoUSSD(const TUSSDAnswer& answer);
+  // Takes the lines of +CUSD indications; false for a line that is none of them.
+  bool ProcessUSSDLine(const std::string& line);
   // The length that AT+CMGS gives for the message in PDU mode.
   virtual int GetCMGLength(const TSMS2& message);
   // Configures the new-message indications; returns the requested ones the device cannot give.
@@ -314,6 +337,14 @@ class TGSM : public TConnection, public TGSMLink {
   TCommErrorEvent FSavedError;
   bool FSavedActive = false;
   bool FSavedDontSynchronize = false;
+
+  // USSD: the lines of the indication being gathered, and the answer a request waits for.
+  TUSSDLines FUSSDLines;
+  std::vector<std::string> FUSSDRawLines;
+  std::atomic<bool> FUSSDWaiting{false};
+  std::atomic<bool> FUSSDAnswered{false};
+  TUSSDAnswer FUSSDAnswer;
+  int FUSSDTimeout = 30000;
 
   std::unique_ptr<TGSMAsyncThread> FWorker;  // last: stopped before the state above goes
 };

@@ -31,6 +31,13 @@ enum TGSMRegistration {
   regNone
 };
 
+// How a model's AT+CUSD strings are coded (GSM 07.07 §7.15, USSD: ussd.h).
+enum TUSSDCoding {
+  ussdPlain,      // the text itself in the TE character set; UCS-2 answers (data coding 0x48) as hex
+  ussdPackedHex,  // GSM 7-bit text packed as TS 23.038 §6.1.2.3 says, as hexadecimal digits
+  ussdUCS2Hex,    // every string as UCS-2, four hexadecimal digits a character
+};
+
 // One model: what sets it apart from a plain GSM 07.05/07.07 device. The defaults are that plain
 // device; a row names only what differs.
 struct TGSMEquipmentInfo {
@@ -65,6 +72,7 @@ struct TGSMEquipmentInfo {
   int RevisionLine = 0;            // MEId(3) takes this answer line (0-based) when the answer has more
   // Unsolicited lines.
   bool StoredReportAsCDS = false;  // "+CDS: <mem>,<index>" announces a stored status report
+  TUSSDCoding USSDCoding = ussdPlain;
 };
 
 inline constexpr unsigned kPINRecTimeout = 15000;  // ms, RecTimeout for the PIN on slow SIMs
@@ -88,7 +96,7 @@ inline constexpr std::array<TGSMEquipmentInfo, kGSMEquipmentCount> GSMEquipmentT
     {.Equipment = eqNokia6210, .ShortName = "Nokia6210", .LongName = "Nokia 6210", .DefaultBaudrate = br115200,
      .SkipPIN = true, .SendRecTimeout = kNokiaSendRecTimeout},
     {.Equipment = eqNokia6650, .ShortName = "Nokia6650", .LongName = "Nokia 6650", .DefaultBaudrate = br115200,
-     .SkipPIN = true, .SplitMTStorage = true, .RevisionLine = 3},
+     .SkipPIN = true, .SplitMTStorage = true, .RevisionLine = 3, .USSDCoding = ussdUCS2Hex},
     {.Equipment = eqNokia9110, .ShortName = "Nokia9110", .LongName = "Nokia 9110", .PDUMode = false,
      .SCAinPDU = false, .SkipPIN = true, .Registration = regNone, .FixedCMGSLength = 164},
     {.Equipment = eqM35, .ShortName = "M35", .LongName = "Siemens M35", .SwitchOff = "AT^SMSO",
@@ -98,14 +106,15 @@ inline constexpr std::array<TGSMEquipmentInfo, kGSMEquipmentCount> GSMEquipmentT
      .LongPINTimeout = true, .ExtendedErrors = true, .SendPause = kSendPause, .ReadPause = kReadPause},
     {.Equipment = eqT260, .ShortName = "T260", .LongName = "Motorola T260", .TextMode = false,
      .DefaultBaudrate = br57600, .SkipPIN = true, .Registration = regCSQ, .ExtendedErrors = true,
-     .SendPause = kSendPause, .ReadPause = kReadPause, .StoredReportAsCDS = true},
+     .SendPause = kSendPause, .ReadPause = kReadPause, .StoredReportAsCDS = true, .USSDCoding = ussdUCS2Hex},
     {.Equipment = eqWaveCom, .ShortName = "WaveCom", .LongName = "WaveCom", .TextMode = false, .SCAinPDU = false,
      .DefaultBaudrate = br9600, .WaitWind = true, .LongPINTimeout = true, .SendPause = kSendPause,
-     .EmptyListIsError = true},
+     .EmptyListIsError = true, .USSDCoding = ussdPackedHex},
     {.Equipment = eqTC35, .ShortName = "TC35", .LongName = "Siemens TC35", .SwitchOff = "AT^SMSO",
      .LongPINTimeout = true, .ForceRelativeVPF = true, .SendPause = kSendPause, .ReadPause = kReadPause},
     {.Equipment = eqFasttrack, .ShortName = "Fasttrack", .LongName = "Wavecom Fasttrack", .WaitWind = true,
-     .LongPINTimeout = true, .SendPause = kSendPause, .ListNeedsStatus = true, .EmptyListIsError = true},
+     .LongPINTimeout = true, .SendPause = kSendPause, .ListNeedsStatus = true, .EmptyListIsError = true,
+     .USSDCoding = ussdPackedHex},
 }};
 
 constexpr const TGSMEquipmentInfo& GSMEquipmentInfo(TGSMEquipment eq) {

@@ -5,6 +5,7 @@
 namespace smskit {
 
 void TGSM::ProcessRxLine(const std::string& line) {
+  if (!FUnsolicited.HasPendingBody() && ProcessUSSDLine(line)) return;
   FUnsolicited.SetEquipment(FEquipment);
   FUnsolicited.SetFormat(FSMSFormat);
   FUnsolicited.SetNetworkStatus(FNetworkStatus);

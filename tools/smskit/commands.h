@@ -56,6 +56,8 @@ void AddHayesCommands(CLI::App& app);  // sim hayes, dial
 void AddATCommand(CLI::App& app, std::ostream& out = std::cout);
 // info, send, list, read, delete, watch: messages on a GSM modem (or a simulated one); output to `out`.
 void AddGSMCommands(CLI::App& app, std::ostream& out = std::cout);
+// ussd: a USSD request and its answers on a GSM modem (or a simulated one); output to `out`.
+void AddUSSDCommand(CLI::App& app, std::ostream& out = std::cout);
 // ucp submit|listen|test: an SMS centre over EMI/UCP; output to `out`.
 void AddUCPCommands(CLI::App& app, std::ostream& out = std::cout);
 // bmg ...: a session with a BMG message gateway (or the simulated one); output to `out`.

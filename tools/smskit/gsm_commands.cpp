@@ -17,6 +17,7 @@
 #include "smskit/gsm/gsm_error.h"
 #include "smskit/gsm/sms_commands.h"
 #include "smskit/gsm/tpdu_types.h"
+#include "smskit/gsm/ussd.h"
 #include "smskit/platform/finally.h"
 #include "smskit/platform/sysutils.h"
 #include "smskit/util/unicode.h"
@@ -371,6 +372,15 @@ void RunWatch(TDeviceOptions& o, bool stored, bool json, std::ostream& out) {
       Print(out, {{"event", "registration"}, {"status", status}, {"text", RegistrationText(status)}});
     else
       out << "registration: " << RegistrationText(status) << std::endl;
+  };
+  gsm.OnUSSD = [&](TObject*, const TUSSDAnswer& a) {
+    if (json) {
+      Json j{{"event", "ussd"}, {"status", a.Status}, {"status_text", USSDStatusText(a.Status)}};
+      if (a.HasText) j["text"] = a.Text;
+      Print(out, j);
+    } else {
+      out << "ussd (" << USSDStatusText(a.Status) << ")" << (a.HasText ? ": " + a.Text : std::string()) << std::endl;
+    }
   };
   gsm.OnUnsolicitedLine = [&](TObject*, const std::string& line) {
     if (json)

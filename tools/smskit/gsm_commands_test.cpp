@@ -209,8 +209,12 @@ TEST(GSMToolProcess, WatchPrintsEveryEventUntilInterrupted) {
   EXPECT_EQ(delivered["message"]["text"], "hi");
   sim.SetRegistration(5);
   EXPECT_EQ(nlohmann::json::parse(watch.LineWith("\"registration\""))["status"], 5);
-  sim.EmitLine("+CUSD: 0,\"Balance 5.00\",15");
-  EXPECT_EQ(nlohmann::json::parse(watch.LineWith("+CUSD"))["line"], "+CUSD: 0,\"Balance 5.00\",15");
+  sim.EmitLine("^RSSI: 17");
+  EXPECT_EQ(nlohmann::json::parse(watch.LineWith("^RSSI"))["line"], "^RSSI: 17");
+  sim.NetworkUssd(1, "Reply 1 to accept");
+  auto ussd = nlohmann::json::parse(watch.LineWith("\"ussd\""));
+  EXPECT_EQ(ussd["status"], 1);
+  EXPECT_EQ(ussd["text"], "Reply 1 to accept");
   simtpdu::TBroadcastPage page;
   page.MessageId = 50;
   page.Text = "Storm warning";
@@ -392,8 +396,8 @@ TEST(WatchCommand, ShowsNoneOfItsOwnTraffic) {
   ASSERT_TRUE(WaitForIndicationSettings(sim));
   sim.EmitLine("+CMTI: \"SM\",1");
   EXPECT_NE(watch.LineWith("new message SM 1: cannot read").find("+CMS ERROR: 321"), std::string::npos);
-  sim.EmitLine("+CUSD: 0,\"Balance\",15");
-  EXPECT_FALSE(watch.LineWith("line: +CUSD").empty()) << watch.All;
+  sim.EmitLine("^MODE: 5,4");  // +CUSD would show as USSD
+  EXPECT_FALSE(watch.LineWith("line: ^MODE").empty()) << watch.All;
   EXPECT_EQ(watch.StopAndWait(SIGINT), 0);
   EXPECT_EQ(watch.All.find("line: +CMS"), std::string::npos) << watch.All;
   EXPECT_EQ(watch.All.find("line: AT"), std::string::npos) << watch.All;

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   smskit::tool::AddHayesCommands(app);
   smskit::tool::AddATCommand(app);
   smskit::tool::AddGSMCommands(app);
+  smskit::tool::AddUSSDCommand(app);
   smskit::tool::AddUCPCommands(app);
   smskit::tool::AddBMGCommands(app);
   return smskit::tool::RunApp(app, argc, argv);
