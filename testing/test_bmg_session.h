@@ -12,37 +12,10 @@
 #include "smskit/bmg/bmg_client.h"
 #include "smskit/connect/logger.h"
 #include "smskit/netconnect/tcp_client.h"
+#include "testing/test_chunk_logger.h"
 #include "testing/test_clock.h"
 
 namespace smskit::test {
-
-// Keeps every chunk as "<channel>:<text>" (the logger's lock serialises the calls).
-class TChunkLogger : public TLogger {
- public:
-  std::string PreformatText(const std::string&, std::uint8_t aChannel, const std::string& aText) override {
-    std::lock_guard<std::mutex> hold(Lock);
-    Chunks.push_back(std::to_string(aChannel) + ":" + aText);
-    return aText;
-  }
-  void DoLog(const std::string&) override {}
-  std::vector<std::string> Get() {
-    std::lock_guard<std::mutex> hold(Lock);
-    return Chunks;
-  }
-  std::string All() {
-    std::string all;
-    for (const std::string& c : Get()) all += c + "\n";
-    return all;
-  }
-
- protected:
-  void OpenConn() override {}
-  void CloseConn() override {}
-
- private:
-  std::mutex Lock;
-  std::vector<std::string> Chunks;
-};
 
 inline constexpr const char* kBMGUser = "alice";
 inline constexpr const char* kBMGPassword = "Tajne-heslo-42";

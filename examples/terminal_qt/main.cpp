@@ -12,9 +12,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <stdlib.h>
+
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 
 #include "qt/terminal_view.h"
 #include "sim/modem/modem_sim.h"
@@ -40,8 +43,17 @@ int main(int argc, char** argv) {
   }
   try {
     std::unique_ptr<TModemSimulator> simulator;
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "smskit-terminal-qt";
-    std::filesystem::create_directories(scratch);
+    // The traffic log and the device's lock file, in a folder of this run's own.
+    std::string folder = (std::filesystem::temp_directory_path() / "smskit-terminal-qt-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
+    const std::filesystem::path scratch = folder;
+    struct TRemove {
+      std::filesystem::path Path;
+      ~TRemove() {
+        std::error_code ignored;
+        std::filesystem::remove_all(Path, ignored);
+      }
+    } removeScratch{scratch};
     std::string number = "+15550100";
     if (device.isEmpty()) {
       TModemConfig config;

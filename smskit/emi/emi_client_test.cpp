@@ -14,6 +14,7 @@
 #include "smskit/connect/helpers.h"
 #include "smskit/connect/logger.h"
 #include "smskit/netconnect/tcp_client.h"
+#include "testing/test_chunk_logger.h"
 #include "testing/test_clock.h"
 #include "testing/test_support.h"
 
@@ -27,32 +28,9 @@ constexpr const char* kUser = "0612345";
 constexpr const char* kPassword = "s3cret!";
 
 // Keeps every chunk logged, by channel.
-class TRecordingLogger : public TLogger {
+class TRecordingLogger : public test::TChunkLogger {
  public:
-  TRecordingLogger() { Open(); }
-  std::string PreformatText(const std::string& name, std::uint8_t channel, const std::string& text) override {
-    std::lock_guard<std::mutex> hold(Lock);
-    Chunks.push_back(name + "/" + std::to_string(channel) + ": " + text);
-    return text;
-  }
-  void DoLog(const std::string&) override {}
-  std::vector<std::string> Get() {
-    std::lock_guard<std::mutex> hold(Lock);
-    return Chunks;
-  }
-  std::string All() {
-    std::string all;
-    for (const std::string& c : Get()) all += c + "\n";
-    return all;
-  }
-
- protected:
-  void OpenConn() override {}
-  void CloseConn() override {}
-
- private:
-  std::mutex Lock;
-  std::vector<std::string> Chunks;
+  TRecordingLogger() : TChunkLogger(true) { Open(); }
 };
 
 enum class TRoad { Tcp, Pty };

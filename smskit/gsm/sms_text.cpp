@@ -128,6 +128,27 @@ class TNationalReverse {
   std::unordered_map<char16_t, char16_t> codes_;
 };
 
+// Appends the GSM codes of `text` through a reverse table (the default tables or a national
+// pair), an extension code behind the escape; a character without a code is left out. False
+// when one was.
+template <class TReverse>
+bool AppendGSMCodes(const TReverse& table, std::u16string_view text, std::string& gsm) {
+  bool all = true;
+  gsm.reserve(gsm.size() + text.size());
+  for (char16_t ch : text) {
+    const char16_t code = table.Reverse(ch);
+    if (code == kNoCode) {
+      all = false;
+    } else if (code & kExtension) {
+      gsm += static_cast<char>(kGsmEscape);
+      gsm += static_cast<char>(code & 0x7F);
+    } else {
+      gsm += static_cast<char>(code);
+    }
+  }
+  return all;
+}
+
 const TNationalReverse& ReverseOf(TNationalShift shift) {
   // One per pair of tables, made when first asked for; never destroyed.
   static std::array<std::array<std::atomic<TNationalReverse*>, kNationalLanguageCount>, kNationalLanguageCount> made{};
@@ -236,21 +257,7 @@ std::u16string GSMToWide(std::string_view gsm, TNationalShift shift) {
 
 bool WideToGSM(std::u16string_view text, std::string& gsm, TNationalShift shift) {
   if (shift.IsDefault()) return WideToGSM(text, gsm);
-  const TNationalReverse& r = ReverseOf(shift);
-  bool all = true;
-  gsm.reserve(gsm.size() + text.size());
-  for (char16_t ch : text) {
-    const char16_t code = r.Reverse(ch);
-    if (code == kNoCode) {
-      all = false;
-    } else if (code & kExtension) {
-      gsm += static_cast<char>(kGsmEscape);
-      gsm += static_cast<char>(code & 0x7F);
-    } else {
-      gsm += static_cast<char>(code);
-    }
-  }
-  return all;
+  return AppendGSMCodes(ReverseOf(shift), text, gsm);
 }
 
 bool FitsGSMAlphabet(std::u16string_view text, TNationalShift shift) {
@@ -306,21 +313,7 @@ std::u16string GSMToWide(std::string_view gsm) {
 }
 
 bool WideToGSM(std::u16string_view text, std::string& gsm) {
-  const TTables& t = Tables();
-  bool all = true;
-  gsm.reserve(gsm.size() + text.size());
-  for (char16_t ch : text) {
-    const char16_t code = t.Reverse(ch);
-    if (code == kNoCode) {
-      all = false;
-    } else if (code & kExtension) {
-      gsm += static_cast<char>(kGsmEscape);
-      gsm += static_cast<char>(code & 0x7F);
-    } else {
-      gsm += static_cast<char>(code);
-    }
-  }
-  return all;
+  return AppendGSMCodes(Tables(), text, gsm);
 }
 
 std::u16string ISOToWide(std::string_view iso) {

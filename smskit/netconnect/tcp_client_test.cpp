@@ -13,6 +13,7 @@
 #include "sim/tcp_server.h"
 #include "smskit/connect/errors.h"
 #include "smskit/connect/logger.h"
+#include "testing/test_chunk_logger.h"
 #include "testing/test_support.h"
 #include "testing/test_tcp_peer.h"
 
@@ -22,28 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::PumpUntil;
 
-// Keeps every chunk with its channel (the logger's lock serialises the calls).
-class TRecordingLogger : public TLogger {
- public:
-  std::string PreformatText(const std::string&, std::uint8_t aChannel, const std::string& aText) override {
-    std::lock_guard<std::mutex> hold(Lock);
-    Chunks.push_back(std::to_string(aChannel) + ":" + aText);
-    return aText;
-  }
-  void DoLog(const std::string&) override {}
-  std::vector<std::string> Get() {
-    std::lock_guard<std::mutex> hold(Lock);
-    return Chunks;
-  }
-
- protected:
-  void OpenConn() override {}
-  void CloseConn() override {}
-
- private:
-  std::mutex Lock;
-  std::vector<std::string> Chunks;
-};
+using TRecordingLogger = test::TChunkLogger;
 
 // The simulators' listener as the far end: it records what each client sent.
 class TFarEnd {

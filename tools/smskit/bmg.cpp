@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "smskit/bmg/bmg_client.h"
+#include "smskit/connect/errors.h"
 #include "smskit/netconnect/tcp_client.h"
 #include "smskit/platform/datetime.h"
+#include "smskit/platform/threads.h"
 #include "smskit/util/aux_str.h"
 #include "smskit/util/unicode.h"
 #include "tools/smskit/commands.h"
@@ -227,10 +229,18 @@ void AddBMGCommands(CLI::App& app, std::ostream& out) {
                         std::unique_ptr<TRetrieveItem> item = c.RetrieveItem(params);
                         print(ItemJson(*item), Describe(*item));
                       };
+                      // A gateway that closes the connection ends the watch with an error.
+                      bool gone = false;
+                      auto* link = dynamic_cast<TTCPClient*>(c.GetComDevice());
+                      if (link) link->OnError = [&gone](TObject*, int) { TThread::Synchronize([&gone] { gone = true; }); };
                       c.smRetrieveAut(true);
                       if (!o->Json) out << "watching; Ctrl-C stops" << std::endl;
-                      o->Stop->Run();
+                      o->Stop->Stop().Pump([&gone] { return gone; });
+                      if (link) link->OnError = nullptr;
                       c.OnRxCommand = nullptr;
+                      if (gone)
+                        throw EComError("the gateway at " + o->Host + " port " + std::to_string(o->Port) +
+                                        " closed the connection");
                       try {
                         c.smRetrieveAut(false);
                       } catch (const EBMGError&) {

@@ -162,6 +162,14 @@ TEST(BMGCommand, WatchPrintsDeliveredMessages) {
   EXPECT_EQ(f.Gateway.GetDeliveredAcks(), 2);
 }
 
+TEST(BMGCommand, WatchEndsWithAnErrorWhenTheGatewayGoesAway) {
+  TGatewayFixture f;
+  test::TToolProcess watch(f.With({"bmg", "watch"}));
+  ASSERT_NE(watch.LineWith("watching"), "");
+  f.Gateway.DropConnections();
+  EXPECT_EQ(watch.WaitExit(), 1);
+}
+
 TEST(SimBMGTool, ServesTheToolAndTakesNetworkCommands) {
   TScratchDir dir{"smskit-sim-bmg"};
   std::ofstream(dir.File("password")) << kPassword << "\n";

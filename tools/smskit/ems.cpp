@@ -63,7 +63,6 @@ int Number(const std::string& option, const std::string& text, int max) {
   return n;
 }
 
-constexpr int kMaxPosition = 255 * 160;
 
 std::string ReadFileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -115,10 +114,12 @@ TEMSEncodeOptions EMSOptionsFromJson(const Json& j) {
 TEMSContent EMSContentOf(const TEMSEncodeOptions& o) {
   TEMSContent c;
   c.Text = UTF8ToWide(o.Text);
+  // An object stands at a position of the text, its end included; a run lies inside the text.
+  const int end = static_cast<int>(c.Text.size());
   auto run = [&](const char* option, const std::string& value, std::size_t fields, auto style) {
     const auto f = Fields(option, value, fields);
     auto format = std::make_unique<TEMSTextFormat>();
-    const int pos = Number(option, f[0], kMaxPosition), len = Number(option, f[1], kMaxPosition);
+    const int pos = Number(option, f[0], end), len = Number(option, f[1], end - pos);
     style(*format, f);
     c.Add(static_cast<std::size_t>(pos), std::move(format), static_cast<std::size_t>(len));
   };
@@ -133,11 +134,11 @@ TEMSContent EMSContentOf(const TEMSEncodeOptions& o) {
     const auto f = Fields("--sound", v, 2);
     auto s = std::make_unique<TEMSSoundPredef>();
     s->SoundId = static_cast<std::uint8_t>(Number("--sound", f[1], 255));
-    c.Add(static_cast<std::size_t>(Number("--sound", f[0], kMaxPosition)), std::move(s));
+    c.Add(static_cast<std::size_t>(Number("--sound", f[0], end)), std::move(s));
   }
   for (const std::string& v : o.Animation) {
     const auto f = Fields("--animation", v, 2);
-    const auto pos = static_cast<std::size_t>(Number("--animation", f[0], kMaxPosition));
+    const auto pos = static_cast<std::size_t>(Number("--animation", f[0], end));
     if (!f[1].empty() && f[1].find_first_not_of("0123456789") == std::string::npos) {
       auto a = std::make_unique<TEMSAnimationPredef>();
       a->AnimationId = static_cast<std::uint8_t>(Number("--animation", f[1], 255));
@@ -166,13 +167,18 @@ TEMSContent EMSContentOf(const TEMSEncodeOptions& o) {
     else
       p = std::make_unique<TEMSPictureVariable>();
     p->SetImage(image);
-    c.Add(static_cast<std::size_t>(Number("--picture", f[0], kMaxPosition)), std::move(p));
+    c.Add(static_cast<std::size_t>(Number("--picture", f[0], end)), std::move(p));
   }
   for (const std::string& v : o.IMelody) {
     const auto f = Fields("--imelody", v, 2);
     auto s = std::make_unique<TEMSSoundUserDef>();
-    s->GetRecords().SetData(ReadFileText(f[1]));
-    c.Add(static_cast<std::size_t>(Number("--imelody", f[0], kMaxPosition)), std::move(s));
+    try {
+      s->GetRecords().SetData(ReadFileText(f[1]));
+    } catch (const EGSMError& e) {
+      throw std::runtime_error("--imelody: " + f[1] + " is not an iMelody text (BEGIN:IMELODY ... END:IMELODY): " +
+                               e.what());
+    }
+    c.Add(static_cast<std::size_t>(Number("--imelody", f[0], end)), std::move(s));
   }
   return c;
 }

@@ -167,6 +167,7 @@ TEST(EMSTool, BadInputFailsWithItsReason) {
   smskit::test::TScratchDir dir("ems-bad");
   const std::string noText = InputFile(dir, "to.json", R"({"to": 1})");
   const std::string nonsense = InputFile(dir, "nonsense.json", "nonsense");
+  const std::string notAMelody = InputFile(dir, "melody.txt", "la la la");
   struct Case {
     std::string args;
     int status;
@@ -176,6 +177,11 @@ TEST(EMSTool, BadInputFailsWithItsReason) {
       {"ems encode --to 1 --text a --color 0:1:16:0", 2, "--color: not a number from 0 to 15"},
       {"ems encode --to 1 --text a --picture 0:/nonexistent.png", 1, "cannot read the picture /nonexistent.png"},
       {"ems encode --to 1 --text a --animation 0:x", 1, "cannot read the picture x"},
+      {"ems encode --to 1 --text a --imelody 0:" + notAMelody, 1, "is not an iMelody text"},
+      // Objects and runs stay inside the text: nothing is moved or dropped without a word.
+      {"ems encode --to 1 --text hi --sound 3:1", 2, "--sound: not a number from 0 to 2: 3"},
+      {"ems encode --to 1 --text hi --bold 1:2", 2, "--bold: not a number from 0 to 1: 2"},
+      {"ems encode --to 1 --text hi --bold 5:1", 2, "--bold: not a number from 0 to 2: 5"},
       {"ems encode < " + noText, 1, "to: expected a text"},
       {"ems encode < " + nonsense, 1, "the input is not JSON"},
       {"ems decode 00", 1, "PDU 1 is not an SMS-DELIVER"},
