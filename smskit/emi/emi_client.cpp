@@ -264,7 +264,7 @@ TEMIClient::TEMIClient(TComponent* AOwner) : TLogConnection(AOwner) {
 TEMIClient::~TEMIClient() {
   CloseOnDestroy();
   StopSubmitThread(LoadMessage(sEMIClosed));
-  FAsyncThread.reset();  // terminates, wakes and waits
+  FAsyncThread.reset();  // terminates, wakes and waits; ProcessRxData raises nothing meanwhile
 }
 
 void TEMIClient::SetParams(const TStrings& value) {
@@ -555,6 +555,9 @@ void TEMIClient::DoRxCommand(std::uint8_t OT, std::uint8_t TRN, bool aResult, co
 }
 
 void TEMIClient::ProcessRxData(bool deliverChars, bool deliverDatagrams) {
+  // A delivery still queued while the client is destroyed raises nothing: the handlers' state may
+  // be gone already.
+  if (GetComponentState().Contains(csDestroying)) return;
   if (FProcessing.exchange(true)) return;
   TFinally done([this] { FProcessing = false; });
   if (deliverChars) {

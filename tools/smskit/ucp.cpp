@@ -154,9 +154,9 @@ void RunSubmit(TUCPOptions& o, const TSubmitOptions& s, std::ostream& out) {
   if (s.Notify || s.WaitNotification) m.NotificationType = 3;  // delivered and not delivered
   if (!s.Validity.empty()) m.Validity = ParseDuration(s.Validity);
 
-  TUCPSession session(o);
-  std::unique_ptr<TRetrieveDeliveryNotificationItem> note;
+  std::unique_ptr<TRetrieveDeliveryNotificationItem> note;  // before the session, whose handler sets it
   TDateTime scts = 0;
+  TUCPSession session(o);
   session.Client.OnRxCommand = [&](TObject*, std::uint8_t ot, std::uint8_t, bool result, const std::string& data) {
     if (result || ot != kOTNotification || note) return;
     auto item = GetDeliveryNotificationItem(data);
@@ -187,9 +187,9 @@ void RunTest(TUCPOptions& o, std::ostream& out) {
 
 void RunListen(TUCPOptions& o, int keepAliveSeconds, bool json, std::ostream& out) {
   TStopSignals signals;  // before any thread starts
-  TUCPSession session(o);
   bool stop = false;
-  std::string failure;
+  std::string failure;    // before the session, whose handlers set it until it is gone
+  TUCPSession session(o);
   session.Client.OnRxCommand = [&](TObject*, std::uint8_t ot, std::uint8_t, bool result, const std::string& data) {
     if (result) return;
     if (ot == kOTDeliver) {
