@@ -302,7 +302,13 @@ std::unique_ptr<TSmartMessage> SMRecordOf(const std::string& path, bool card) {
   std::unique_ptr<TSMMIMEDirectory> r;
   if (card) r = std::make_unique<TSMvCard>();
   else r = std::make_unique<TSMvCalendar>();
-  r->Decode(SMReadFile(path));
+  try {
+    r->Decode(SMReadFile(path));
+  } catch (const EGSMError& e) {
+    throw std::runtime_error(path + " is not a " + (card ? "vCard" : "vCalendar") + " (BEGIN:" +
+                             (card ? "VCARD" : "VCALENDAR") + " ... END:" + (card ? "VCARD" : "VCALENDAR") +
+                             "): " + e.what());
+  }
   return r;
 }
 

@@ -162,6 +162,7 @@ TEST(SmTool, BadInputFailsAndUsageErrorsSayHow) {
       {"sm encode ringtone --rtttl 'a:b:c:d'", 1, "smskit: Bad RTTTL format"},
       {"sm encode icon --png " + notPNG, 1, "cannot read the picture"},
       {"sm encode vcard --file " + dir.File("none.vcf"), 1, "cannot read"},
+      {"sm encode vcard --file " + notPNG, 1, "x.png is not a vCard"},
       {"sm decode 00", 2, "--port"},
       {"sm decode --port 5505", 2, "hexadecimal"},
       {"sm encode logo --png x.png", 2, "--mcc"},

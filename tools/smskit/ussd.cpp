@@ -58,7 +58,8 @@ void AddUSSDCommand(CLI::App& app, std::ostream& out) {
   CLI::App* cmd = app.add_subcommand(
       "ussd", "Send a USSD request (a code such as *100#) and print the network's answers; --reply answers a menu");
   o->Device.AddOptions(*cmd);
-  cmd->add_option("CODE", o->Code, "the USSD code")->required();
+  cmd->add_option("CODE", o->Code, "the USSD code")->required()->check(CLI::Validator(
+      [](std::string& code) { return code.empty() ? std::string("the USSD code is empty") : std::string(); }, "CODE"));
   cmd->add_option("--reply", o->Replies, "a reply to the menu the network answered with, in order (repeatable)")
       ->take_all();
   cmd->add_option("--timeout", o->Timeout, "seconds to wait for each answer")->capture_default_str();

@@ -54,5 +54,11 @@ TEST(USSDTool, RefusalFailsTheCommand) {
   EXPECT_EQ(r.out, "smskit: USSD request failed: operation not supported (+CUSD: 4)\n");
 }
 
+TEST(USSDTool, AnEmptyCodeIsAUsageError) {
+  const test::TToolRun r = test::RunTool("ussd --sim ''", test::OnlyErrors);
+  EXPECT_EQ(r.status, kExitUsage);
+  EXPECT_NE(r.out.find("the USSD code is empty"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace smskit::tool
