@@ -38,6 +38,20 @@ namespace smskit {
 
 enum TSimState { simReady, simPin, simPuk };
 
+// What the network makes of a message that asks for a status report.
+struct TReportOutcome {
+  enum TKind {
+    kDelivered,  // one report: received by the recipient
+    kRetry,      // a temporary failure (recipient busy, 0x21), then, DeliveryDelay later, delivered
+    kFailed,     // one report of a permanent failure with Status
+  };
+  TKind Kind = kDelivered;
+  std::uint8_t Status = 0x41;  // kFailed: GSM 03.40 TP-ST, 0x40-0x7F
+};
+// "delivered", "retry", "failed" or "failed:0x46" (also decimal) in turn, comma-separated; false on
+// anything else.
+bool ParseReportOutcomes(std::string_view text, std::vector<TReportOutcome>& outcomes);
+
 struct TModemConfig {
   std::string Model = "TC35";
   std::string Pin;  // empty: the SIM starts READY; otherwise it asks for this PIN
@@ -55,6 +69,8 @@ struct TModemConfig {
   std::chrono::milliseconds DeliveryDelay{0};
   // Time from a USSD request until its answer, which comes after the request's OK.
   std::chrono::milliseconds UssdDelay{0};
+  // The outcome of each message that asks for a status report, in turn; delivered after the last.
+  std::vector<TReportOutcome> ReportOutcomes;
   // Time from an accepted PIN until the +WIND start-up indications (models that send them).
   std::chrono::milliseconds WindDelay{0};
 };
@@ -206,6 +222,8 @@ class TModemSimulator {
   void FlushIndications();
   void Arrive(const std::string& tpdu, const std::string& sca);
   void ArriveStatusReport(const simtpdu::TStatusReport& report);
+  // The report, DeliveryDelay after now (at once without one).
+  void ScheduleStatusReport(const simtpdu::TStatusReport& report, int delays);
   void DeliverDirect(const std::string& tpdu, const std::string& sca);
   int Store(const std::string& storage, const TStoredMessage& message);
   simtpdu::TStamp Now() const;
@@ -364,6 +382,7 @@ class TModemSimulator {
   int Signal = 20;
   bool PoweredOff = false;
   int NextMr = 0;
+  std::size_t NextReportOutcome = 0;
   int NextBroadcastIndex = 0;
   bool AckPending = false;
   std::optional<simtpdu::TStamp> FixedStamp;

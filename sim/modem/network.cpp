@@ -89,6 +89,46 @@ void TModemSimulator::DeliverDirect(const std::string& tpdu, const std::string& 
   Indicate(InfoLine(text));
 }
 
+void TModemSimulator::ScheduleStatusReport(const simtpdu::TStatusReport& report, int delays) {
+  if (Config.DeliveryDelay.count() == 0) return ArriveStatusReport(report);
+  Line.Schedule(Config.DeliveryDelay * delays, [this, report] {
+    std::lock_guard<std::mutex> guard(Lock);
+    ArriveStatusReport(report);
+  });
+}
+
+bool ParseReportOutcomes(std::string_view text, std::vector<TReportOutcome>& outcomes) {
+  outcomes.clear();
+  for (const std::string& item : SplitParams(text)) {
+    TReportOutcome o;
+    if (item == "delivered") {
+      o.Kind = TReportOutcome::kDelivered;
+    } else if (item == "retry") {
+      o.Kind = TReportOutcome::kRetry;
+    } else if (item.rfind("failed", 0) == 0) {
+      o.Kind = TReportOutcome::kFailed;
+      if (item.size() > 6) {
+        if (item[6] != ':') return false;
+        const std::string value = item.substr(7);
+        int st = -1;
+        if (value.rfind("0x", 0) == 0 || value.rfind("0X", 0) == 0) {
+          std::string octet;
+          if (value.size() != 4 || !FromHex(value.substr(2), octet)) return false;
+          st = static_cast<std::uint8_t>(octet[0]);
+        } else if (!ToInt(value, st, 0, 255)) {
+          return false;
+        }
+        if (st < 0x40 || st > 0x7F) return false;
+        o.Status = static_cast<std::uint8_t>(st);
+      }
+    } else {
+      return false;
+    }
+    outcomes.push_back(o);
+  }
+  return !outcomes.empty();
+}
+
 void TModemSimulator::ArriveStatusReport(const simtpdu::TStatusReport& report) {
   std::string tpdu = BuildStatusReport(report);
   if (Cnmi[3] == 1) {
@@ -175,14 +215,18 @@ bool TModemSimulator::Submit(const std::string& tpdu, TResponse& response, int& 
     r.RAType = s.DAType;
     r.SCTS = stamp;
     r.DT = stamp;
-    response.After.push_back([this, r] {
-      if (Config.DeliveryDelay.count() > 0)
-        Line.Schedule(Config.DeliveryDelay, [this, r] {
-          std::lock_guard<std::mutex> guard(Lock);
-          ArriveStatusReport(r);
-        });
-      else
-        ArriveStatusReport(r);
+    TReportOutcome outcome;
+    if (NextReportOutcome < Config.ReportOutcomes.size()) outcome = Config.ReportOutcomes[NextReportOutcome++];
+    response.After.push_back([this, r, outcome]() mutable {
+      if (outcome.Kind == TReportOutcome::kFailed) r.ST = outcome.Status;
+      if (outcome.Kind == TReportOutcome::kRetry) {
+        TStatusReport busy = r;
+        busy.ST = 0x21;  // recipient busy: the service centre tries again
+        ScheduleStatusReport(busy, 1);
+        ScheduleStatusReport(r, 2);
+      } else {
+        ScheduleStatusReport(r, 1);
+      }
     });
   }
   return true;

@@ -178,8 +178,9 @@ class TGSM : public TConnection, public TGSMLink {
 
   // Sends an SMS-SUBMIT (or, in PDU mode, an SMS-COMMAND); in PDU mode its PDU is written for this
   // device. Raises "SMS type not supported" for other types, and in text mode for a destination or
-  // text that holds a byte the device would act on (before anything is sent).
-  void SendSMS(TSMS2& sms);
+  // text that holds a byte the device would act on (before anything is sent). Returns the TP-MR
+  // the device gave in its "+CMGS: <mr>" answer (what a status report names), or -1 without one.
+  int SendSMS(TSMS2& sms);
   // The message at `index` of the preferred storage (null when the answer holds none); `status` is
   // its <stat>.
   std::unique_ptr<TSMS2> ReadSMS(int index, int& status);

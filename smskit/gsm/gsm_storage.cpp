@@ -10,6 +10,7 @@
 #include "smskit/platform/exceptions.h"
 #include "smskit/platform/finally.h"
 #include "smskit/platform/format.h"
+#include "smskit/platform/sysutils.h"
 
 namespace smskit {
 namespace {
@@ -26,11 +27,12 @@ bool IsStorageName(const std::string& s) {
 
 }  // namespace
 
-void TGSM::SendSMS(TSMS2& sms) {
+int TGSM::SendSMS(TSMS2& sms) {
   auto* submit = dynamic_cast<TSMSSubmit*>(&sms);
   if (submit == nullptr && dynamic_cast<TSMSCommand*>(&sms) == nullptr) GSMErrorFmt(sSMSTypeNotSupported);
   CheckActive();
   const TGSMEquipmentInfo& quirks = GSMEquipmentInfo(FEquipment);
+  TStringList answer;
   if (FSMSFormat == kSMSFormatText) {
     if (submit == nullptr) GSMErrorFmt(sSMSTypeNotSupported);
     // Builds and checks both commands before the first is sent.
@@ -39,16 +41,20 @@ void TGSM::SendSMS(TSMS2& sms) {
     const int recTimeout = GetRecTimeout();
     TFinally restore([&] { SetRecTimeout(recTimeout); });
     if (quirks.SendRecTimeout != 0) SetRecTimeout(static_cast<int>(quirks.SendRecTimeout));
-    CheckAT(SendATCommand(text.CMGS, atfResultOK | atfAnswer | atfResult | atfTwoStage | atfFilter));
+    CheckAT(SendATCommand(text.CMGS, atfResultOK | atfAnswer | atfResult | atfTwoStage | atfFilter, &answer));
   } else {
     // The PDU is written for this device (with or without the service-centre field).
     const TGSMLink* link = sms.GSM;
     TFinally relink([&] { sms.GSM = link; });
     sms.GSM = this;
     const std::string command = Format("AT+CMGS=%d>%s", GetCMGLength(sms), sms.GetPDU());
-    CheckAT(SendATCommand(command, atfResultOK | atfAnswer | atfResult | atfTwoStage | atfFilter));
+    CheckAT(SendATCommand(command, atfResultOK | atfAnswer | atfResult | atfTwoStage | atfFilter, &answer));
   }
   if (quirks.SendPause != 0) Pause(quirks.SendPause);
+  // "+CMGS: <mr>[,<scts>]" (GSM 07.05 §3.5.1), the name taken off by the filter.
+  int mr = -1;
+  if (answer.GetCount() > 0 && (!TryStrToInt(TParamReader(answer[0]).Next(), mr) || mr < 0 || mr > 255)) mr = -1;
+  return mr;
 }
 
 std::unique_ptr<TSMS2> TGSM::ReadSMS(int index, int& status) {

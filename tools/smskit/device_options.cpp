@@ -32,6 +32,10 @@ void TDeviceOptions::AddOptions(CLI::App& command) {
   command.add_option("--pin-file", PinFile, "a file whose first line is the SIM's PIN")->excludes(pin);
   command.add_flag("--text-mode", TextMode, "exchange messages in text mode instead of PDU mode");
   command.add_flag("--sim", Sim, "drive a built-in simulated modem of the model instead of --device")->excludes(device);
+  command.add_option("--sim-reports", SimReports,
+                     "with --sim: what becomes of each message that asks for a status report, in turn: delivered, "
+                     "retry (recipient busy, then delivered) or failed[:TP-ST], comma-separated; delivered after "
+                     "the last");
   command.add_option("--lock-dir", LockDirectory, "directory of the device lock files")->capture_default_str();
   Log.AddOptions(command);
 }
@@ -62,6 +66,7 @@ TDeviceSession::TDeviceSession(TDeviceOptions& o, TGSMUnsolicitedIndications ind
     throw UsageError("--model: no such equipment: " + o.Model);
   }
   if (o.Sim == !o.Device.empty()) throw UsageError("give either --device PATH or --sim");
+  if (!o.Sim && !o.SimReports.empty()) throw UsageError("--sim-reports needs --sim");
   const std::uint8_t format = o.TextMode ? kSMSFormatText : kSMSFormatPDU;
   if (!SupportedSMSFormats(eq).Contains(format))
     throw UsageError(std::string(GSMEquipmentShortName[eq]) + (o.TextMode ? " has no text mode" : " has no PDU mode"));
@@ -72,6 +77,8 @@ TDeviceSession::TDeviceSession(TDeviceOptions& o, TGSMUnsolicitedIndications ind
     TModemConfig config;
     config.Model = GSMEquipmentShortName[eq];
     config.Pin = pin;  // the simulated SIM asks for the PIN given
+    if (!o.SimReports.empty() && !ParseReportOutcomes(o.SimReports, config.ReportOutcomes))
+      throw UsageError("--sim-reports: delivered, retry or failed[:0x40-0x7F], comma-separated: " + o.SimReports);
     sim_ = std::make_unique<TModemSimulator>(config);
     device = sim_->GetDevicePath();
     std::string pattern = (std::filesystem::temp_directory_path() / "smskit-sim-XXXXXX").string();

@@ -3,6 +3,7 @@
 // shows them).
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <deque>
 #include <iostream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "smskit/platform/finally.h"
 #include "smskit/platform/sysutils.h"
 #include "smskit/util/unicode.h"
+#include "smskit/xsms/delivery_tracker.h"
 #include "smskit/xsms/text_submits.h"
 #include "tools/smskit/commands.h"
 #include "tools/smskit/device_options.h"
@@ -141,7 +143,8 @@ struct TSendOptions {
   TSmartSendOptions Smart;
   bool Report = false;
   std::string Validity;
-  std::string Timeout;  // how long the network may take over each message
+  std::string Timeout;  // how long the network may take over each message (and, with Wait, the reports)
+  bool Wait = false;     // for the status reports, and the outcome in the exit status
   std::string National;
 };
 
@@ -166,6 +169,88 @@ int ParseTimeout(const std::string& text) {
   throw UsageError("--timeout: unit must be ms, s or m: " + text);
 }
 
+constexpr int kReportWait = 300000;  // ms for the status reports of send --wait without --timeout
+
+// The status reports of what send sent: stored ones (+CDSI, the T260's +CDS with an index) are read,
+// matched and deleted; a line per part as its state changes, then the whole message.
+class TDelivery {
+ public:
+  TDelivery(TGSM& gsm, std::string to, int parts, bool json, std::ostream& out)
+      : gsm_(gsm), to_(std::move(to)), parts_(parts), json_(json), out_(out) {
+    id_ = tracker_.Track(to_, parts, Now());
+    gsm_.OnUnsolicitedSMS = [this](TObject*, int index, TSMS* sms) {
+      if (index < 0) {
+        if (auto* r = dynamic_cast<TSMSStatusReport*>(sms)) Report(*r);
+        return;
+      }
+      try {
+        std::unique_ptr<TSMS2> stored = gsm_.ReadSMS(index);
+        if (auto* r = dynamic_cast<TSMSStatusReport*>(stored.get())) {
+          Report(*r);
+          gsm_.DeleteSMS(index);
+        }
+      } catch (const std::exception&) {
+        // Not readable now; the report may come again or the wait ends.
+      }
+    };
+  }
+  ~TDelivery() { gsm_.OnUnsolicitedSMS = nullptr; }
+
+  void Sent(int part, int mr) {
+    for (const TDeliveryTracker::TMatch& m : tracker_.SetReference(id_, part, mr)) Show(m);
+  }
+
+  TDeliveryState Wait(int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!Final() && std::chrono::steady_clock::now() < end) TDeviceSession::Pump(100);
+    const TDeliveryState state = tracker_.Find(id_)->State();
+    if (!json_) {
+      out_ << "message to " << to_ << ": " << DeliveryStateName(state);
+      if (!Final()) out_ << " (no final report within " << timeoutMs / 1000.0 << " s)";
+      out_ << std::endl;
+    }
+    return state;
+  }
+
+  Json ToJson() const {
+    const TTrackedMessage& m = *tracker_.Find(id_);
+    Json parts = Json::array();
+    for (std::size_t i = 0; i < m.Parts.size(); ++i) {
+      const TDeliveryPart& p = m.Parts[i];
+      Json j{{"part", i + 1}, {"reference", p.Reference}, {"state", DeliveryStateName(p.State)}};
+      if (p.Status >= 0) {
+        j["status"] = p.Status;
+        j["text"] = DeliveryStatusOf(static_cast<std::uint8_t>(p.Status)).Text;
+      }
+      parts.push_back(j);
+    }
+    return {{"state", DeliveryStateName(m.State())}, {"parts", parts}};
+  }
+
+ private:
+  bool Final() const {
+    const TDeliveryState state = tracker_.Find(id_)->State();
+    return state == dsDelivered || state == dsFailed;
+  }
+  void Report(const TSMSStatusReport& r) {
+    if (std::optional<TDeliveryTracker::TMatch> m = tracker_.Match(r, Now())) Show(*m);
+  }
+  void Show(const TDeliveryTracker::TMatch& m) {
+    if (m.Id != id_ || !m.Changed || json_) return;
+    const TDeliveryPart& p = tracker_.Find(id_)->Parts[static_cast<std::size_t>(m.Part)];
+    out_ << "part " << m.Part + 1 << " of " << parts_ << ": " << DeliveryStateName(p.State) << " ("
+         << DeliveryStatusOf(static_cast<std::uint8_t>(p.Status)).Text << ")" << std::endl;
+  }
+
+  TGSM& gsm_;
+  std::string to_;
+  int parts_;
+  bool json_;
+  std::ostream& out_;
+  TDeliveryTracker tracker_;
+  int id_ = 0;
+};
+
 void RunSend(TDeviceOptions& o, const TSendOptions& s, bool json, std::ostream& out) {
   const int timeout = s.Timeout.empty() ? 0 : ParseTimeout(s.Timeout);
   TDateTime validity = 0;
@@ -181,24 +266,38 @@ void RunSend(TDeviceOptions& o, const TSendOptions& s, bool json, std::ostream& 
       : s.EMS.empty() ? CreateTextSubmits(s.To, UTF8ToWide(s.Text), kFreshReference, o.TextMode ? tsmTextMode : tsmPDU,
                                           NationalLanguagesOf(s.National))
                       : EMSSubmitsOfJson(ReadJsonFile(s.EMS), s.To);
-  TDeviceSession session(o, {}, [timeout](TGSM& gsm) {
+  if (s.Wait && !s.Report) throw UsageError("--wait needs --report");
+  TGSMUnsolicitedIndications indications;
+  if (s.Wait) indications.Include(uindSMSStatusReport);
+  TDeviceSession session(o, indications, [timeout](TGSM& gsm) {
     if (timeout > 0) gsm.SetSendTimeout(timeout);
   });
+  TGSM& gsm = session.GSM();
+  if (s.Wait && !gsm.GetUnsolicitedIndication().Contains(uindSMSStatusReport))
+    throw std::runtime_error(o.DeviceName() + " offers no status reports: --wait could not tell the outcome");
+  TDelivery delivery(gsm, s.To, static_cast<int>(parts.size()), json, out);
   Json sent = Json::array();
-  for (auto& part : parts) {
-    if (s.Report) part->SetPDUTypeBit(kBitStatusReport, true);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    TSMSSubmit& part = *parts[i];
+    if (s.Report) part.SetPDUTypeBit(kBitStatusReport, true);
     if (!s.Validity.empty()) {
-      part->SetPDUType2Bits(kBitsValidityFormat, kVpfRelative);
-      part->VP = validity;
+      part.SetPDUType2Bits(kBitsValidityFormat, kVpfRelative);
+      part.VP = validity;
     }
-    session.GSM().SendSMS(*part);
-    sent.push_back(SMSToJson(*part));
+    const int mr = gsm.SendSMS(part);
+    if (s.Wait) delivery.Sent(static_cast<int>(i), mr);
+    sent.push_back(SMSToJson(part));
   }
-  if (json)
-    Print(out, Json{{"sent", sent}});
-  else
+  if (!json)
     out << "sent " << parts.size() << (parts.size() == 1 ? " message" : " messages") << " to " << s.To
               << std::endl;
+  if (!s.Wait) {
+    if (json) Print(out, Json{{"sent", sent}});
+    return;
+  }
+  const TDeliveryState state = delivery.Wait(timeout > 0 ? timeout : kReportWait);
+  if (json) Print(out, Json{{"sent", sent}, {"delivery", delivery.ToJson()}});
+  if (state != dsDelivered) throw std::runtime_error(std::string("the message was not delivered: ") + DeliveryStateName(state));
 }
 
 // --- list, read, delete
@@ -446,10 +545,14 @@ void AddGSMCommands(CLI::App& app, std::ostream& out) {
       ->check(CLI::ExistingFile);
   AddSmartSendOptions(*send, s->Smart);
   send->add_flag("--report", s->Report, "ask for a status report");
+  send->add_flag("--wait", s->Wait,
+                 "with --report: wait for the reports and print the outcome of each part and of the message; exit "
+                 "status 0 only when it was delivered");
   send->add_option("--validity", s->Validity, "validity period: 90s, 30m, 12h, 2d, 1w");
   send->add_option("--timeout", s->Timeout,
                    "how long to wait for the network to take each message once it is written to the modem "
-                   "(a number of seconds, or 90s, 1500ms, 2m; default 60s); it is never sent twice");
+                   "(a number of seconds, or 90s, 1500ms, 2m; default 60s); it is never sent twice. With --wait, also how "
+                   "long to wait for the reports (default 300s)");
   AddNationalOption(*send, s->National);
   send->callback([o = sendOpts, s, &out] { RunSend(o->Device, *s, o->Json, out); });
 
