@@ -286,7 +286,9 @@ std::unique_ptr<TSMS2> SMSFromJson(const Json& j) {
     sms->UD = ReadUserData(j, sms->DCS, sms->HasUDH());
     return sms;
   }
-  GSMError(Format("unknown class \"%s\"", name));
+  std::string known;
+  for (const auto& entry : kClasses) known += std::string(known.empty() ? "" : ", ") + entry.name;
+  GSMError(Format("unknown class \"%s\" (%s)", name, known));
 }
 
 Json CellBroadcastToJson(const TCellBroadcast& page) {

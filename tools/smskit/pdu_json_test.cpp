@@ -80,6 +80,13 @@ TEST(PduJson, BadObjectsAreRefusedWithAClearError) {
       "{\"class\":\"TSMSSubmit\",\"text\":\"\xE2\x98\x83\"}",  // 7-bit cannot carry a snowman
   };
   for (const char* text : bad) EXPECT_THROW(SMSFromJson(Json::parse(text)), EGSMError) << text;
+  // An unknown class names the known ones, so that a user need not guess.
+  try {
+    SMSFromJson(Json::parse(R"({"class":"SMS-SUBMIT"})"));
+    FAIL() << "no error";
+  } catch (const EGSMError& e) {
+    EXPECT_NE(std::string(e.what()).find("(TSMSSubmit, TSMSDeliver, "), std::string::npos) << e.what();
+  }
 }
 
 TEST(PduJson, CellBroadcastRoundTrip) {
