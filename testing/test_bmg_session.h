@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,16 @@
 #include "testing/test_clock.h"
 
 namespace smskit::test {
+
+// Runs `operation` and returns the EBMGError it raised as "code: message" ("" when none).
+inline std::string Refusal(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const EBMGError& e) {
+    return std::to_string(e.ErrorCode) + ": " + e.what();
+  }
+  return "";
+}
 
 inline constexpr const char* kBMGUser = "alice";
 inline constexpr const char* kBMGPassword = "Tajne-heslo-42";

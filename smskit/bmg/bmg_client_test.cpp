@@ -14,17 +14,8 @@ namespace smskit {
 namespace {
 
 using test::PumpUntil;
+using test::Refusal;
 using test::TBMGSession;
-
-// Runs `operation` and returns the EBMGError it raised as "code: message" ("" when none).
-std::string Refusal(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const EBMGError& e) {
-    return std::to_string(e.ErrorCode) + ": " + e.what();
-  }
-  return "";
-}
 
 class BMGClient : public ::testing::Test {
  protected:

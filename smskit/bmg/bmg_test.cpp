@@ -16,16 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::PumpUntil;
+using test::Refusal;
 using test::TBMGSession;
-
-std::string Refusal(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const EBMGError& e) {
-    return std::to_string(e.ErrorCode) + ": " + e.what();
-  }
-  return "";
-}
 
 // Counts the bodies equal to `body`.
 long Count(const std::vector<std::string>& bodies, const std::string& body) {
