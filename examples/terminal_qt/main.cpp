@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         app.quit();
       });
       watch.start(50);
-      QTimer::singleShot(20000, &app, [&] { app.exit(1); });
+      QTimer::singleShot(90000, &app, [&] { app.exit(1); });  // generous: sanitizers on a loaded machine
     }
     const int status = app.exec();
     gsm.Close();

@@ -36,21 +36,15 @@ bool TBitStream::GetBit() {
 std::uint32_t TBitStream::GetBits(std::uint8_t count) {
   count = std::min<std::uint8_t>(count, 32);
   if (count > BitsLeft()) RaiseAtEnd();
-  // A field is taken from the octets it covers at once rather than bit by bit.
-  std::uint64_t value = 0;
-  int need = count;
-  while (need > 0) {
-    const int take = std::min(need, 8 - bit_);
-    const unsigned octet = static_cast<std::uint8_t>(data_[octet_ - 1]);
-    const unsigned bits = (octet >> (8 - bit_ - take)) & ((1u << take) - 1);
-    value = (value << take) | bits;
-    need -= take;
-    bit_ = static_cast<std::uint8_t>(bit_ + take);
-    if (bit_ == 8) {
-      bit_ = 0;
-      ++octet_;
-    }
-  }
+  // A field is taken from the octets it covers at once (at most five) rather than bit by bit.
+  const std::size_t first = static_cast<std::size_t>(octet_ - 1);
+  const int octets = (bit_ + count + 7) / 8;
+  std::uint64_t window = 0;
+  for (int i = 0; i < octets; ++i) window = window << 8 | static_cast<std::uint8_t>(data_[first + static_cast<std::size_t>(i)]);
+  const std::uint64_t value = (window >> (octets * 8 - bit_ - count)) & ((std::uint64_t{1} << count) - 1);
+  const int to = bit_ + count;
+  octet_ += to / 8;
+  bit_ = static_cast<std::uint8_t>(to % 8);
   return static_cast<std::uint32_t>(value);
 }
 

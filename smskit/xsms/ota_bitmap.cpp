@@ -23,23 +23,29 @@ void DecodeFrame(std::string_view bits, TBitmap& image, int width, int height) {
   image.SetMonochrome(true);
   image.SetSize(width, height);
   std::size_t n = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x, ++n)
-      image.SetPixel(x, y, (At(bits, n / 8) & (0x80 >> (n % 8))) != 0 ? clBlack : clWhite);
+  for (int y = 0; y < height; ++y) {
+    TColor* row = image.ScanLine(y);
+    for (int x = 0; x < width; ++x, ++n) row[x] = (At(bits, n / 8) & (0x80 >> (n % 8))) != 0 ? clBlack : clWhite;
+  }
 }
 
 void EncodeFrame(std::string& out, const TBitmap& image, int width, int height) {
   std::uint8_t octet = 0;
   int used = 0;
-  for (int y = 0; y < height; ++y)
+  // Pixels outside the image are white.
+  const int w = std::min(width, image.GetWidth()), h = std::min(height, image.GetHeight());
+  for (int y = 0; y < height; ++y) {
+    const TColor* row = y < h ? image.ScanLine(y) : nullptr;
     for (int x = 0; x < width; ++x) {
-      octet = static_cast<std::uint8_t>(octet << 1 | (image.GetPixel(x, y) == clBlack ? 1 : 0));
+      const bool black = row != nullptr && x < w && row[x] == clBlack;
+      octet = static_cast<std::uint8_t>(octet << 1 | (black ? 1 : 0));
       if (++used == 8) {
         out.push_back(static_cast<char>(octet));
         octet = 0;
         used = 0;
       }
     }
+  }
   if (used > 0) out.push_back(static_cast<char>(octet << (8 - used)));
 }
 
