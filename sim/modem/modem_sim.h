@@ -168,6 +168,12 @@ class TModemSimulator {
   void Emit(const std::string& bytes);
   // Sends an unsolicited result line, framed as the device frames one.
   void EmitLine(const std::string& line);
+  // Vendor noise, as some devices send it unasked: `count` lines of ^RSSI, ^BOOT, ^MODE and +CIEV
+  // in turn, now; or, with NoiseDuring, half before and half inside the answer of every command
+  // line that matches (before its final result), as long as the simulator lives.
+  void EmitNoise(std::size_t count);
+  void NoiseDuring(const std::string& match, std::size_t count);
+  static std::string NoiseText(std::size_t count);  // the lines, framed
 
   // --- what the device received
   // Every AT command line received (without its CR), and every body of a two-stage command with

@@ -85,6 +85,25 @@ void TModemSimulator::EmitLine(const std::string& line) {
   Send(InfoLine(line));
 }
 
+std::string TModemSimulator::NoiseText(std::size_t count) {
+  static const char* const kLines[] = {"^RSSI: 17", "^BOOT: 20613412,0,0,0,72", "^MODE: 5,4", "+CIEV: 2,3"};
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += std::string("\r\n") + kLines[i % 4] + "\r\n";
+  return text;
+}
+
+void TModemSimulator::EmitNoise(std::size_t count) { Emit(NoiseText(count)); }
+
+void TModemSimulator::NoiseDuring(const std::string& match, std::size_t count) {
+  TModemReply noise;
+  noise.Match = match;
+  noise.Before = NoiseText(count / 2);
+  noise.Inject = NoiseText(count - count / 2);
+  noise.InjectAt = std::string::npos;
+  noise.Times = 0;
+  AddReply(noise);
+}
+
 std::vector<std::string> TModemSimulator::GetLog() const {
   std::lock_guard<std::mutex> guard(Lock);
   return Log;

@@ -24,6 +24,18 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
+// Final results that say the device cannot take the command yet (GSM 07.07 §9.2: 14 SIM busy,
+// 515 busy, retry later; GSM 07.05 §3.2.5: 314 SIM busy), numeric and verbose.
+constexpr std::string_view kBusyResults[] = {"+CME ERROR: 14", "+CME ERROR: 515", "+CMS ERROR: 314",
+                                             "+CME ERROR: SIM busy", "+CMS ERROR: SIM busy"};
+
+bool IsBusyResult(std::string_view line) {
+  const std::string trimmed = Trim(std::string(line));
+  for (std::string_view busy : kBusyResults)
+    if (trimmed == busy) return true;
+  return false;
+}
+
 [[maybe_unused]] const bool kRegistered =
     (RegisterComponents("Communication", {ComponentClassOf<TGSM>()}), true);
 
@@ -220,6 +232,7 @@ int TGSM::SendATCommand(const std::string& Cmd, TATFlags Flags, TStrings* Answer
   // Lines an attempt added are taken back before the next one, so a repeated command does not
   // hand its answer over twice.
   const int answerStart = Answer != nullptr ? Answer->GetCount() : 0;
+  int busyRetries = 0;
   for (int attempt = 1; attempt <= std::max(attempts, 1); ++attempt) {
     {
       std::lock_guard<std::mutex> hold(FAnswerLock);
@@ -286,6 +299,12 @@ int TGSM::SendATCommand(const std::string& Cmd, TATFlags Flags, TStrings* Answer
     if (success) break;
     // The body went out: the message may be on its way, so it is never sent again.
     if (bodySent) break;
+    if (haveResult && busyRetries < FBusyRetryCount && IsBusyResult(resultLine)) {
+      ++busyRetries;
+      Pause(static_cast<unsigned>(std::max(FBusyRetryPause, 0)));
+      --attempt;  // not one of the repeats
+      continue;
+    }
     if (haveResult && ATResultIsRefusal(resultLine, Flags.Contains(atfTwoStage))) break;
     if (attempt < attempts) Pause(static_cast<unsigned>(std::max(FRepeatTimeout, 0)));
   }

@@ -125,6 +125,14 @@ class TGSM : public TConnection, public TGSMLink {
   // and a repeat would send it again.
   int GetSendTimeout() const { return FSendTimeout; }
   void SetSendTimeout(int value) { FSendTimeout = value; }
+  // A device that answers "busy, retry later" (+CME ERROR: 515), "SIM busy" (+CME ERROR: 14,
+  // +CMS ERROR: 314) gets the command again after BusyRetryPause ms, up to BusyRetryCount more
+  // times; these tries do not count against the repeats, so a command tried once is retried too.
+  // A two-stage command whose body went out is still never sent again.
+  int GetBusyRetryPause() const { return FBusyRetryPause; }
+  void SetBusyRetryPause(int value) { FBusyRetryPause = value; }
+  int GetBusyRetryCount() const { return FBusyRetryCount; }
+  void SetBusyRetryCount(int value) { FBusyRetryCount = value; }
 
   // Whether the port reported a line error while we held it: the device has gone away (a USB
   // modem unplugged, the other end of a pseudo-terminal closed). The waiting command and every
@@ -297,6 +305,8 @@ class TGSM : public TConnection, public TGSMLink {
   int FRecTimeout = 6000;
   int FRepeatTimeout = 500;
   int FSendTimeout = 60000;
+  int FBusyRetryPause = 1000;
+  int FBusyRetryCount = 10;
   std::atomic<bool> FInterrupted{false};
   std::atomic<bool> FDeviceLost{false};
   bool FDeviceLostReported = false;

@@ -32,6 +32,10 @@ void TDeviceOptions::AddOptions(CLI::App& command) {
   command.add_option("--pin-file", PinFile, "a file whose first line is the SIM's PIN")->excludes(pin);
   command.add_flag("--text-mode", TextMode, "exchange messages in text mode instead of PDU mode");
   command.add_flag("--sim", Sim, "drive a built-in simulated modem of the model instead of --device")->excludes(device);
+  command.add_option("--sim-noise", SimNoise,
+                     "with --sim: N vendor lines (^RSSI, ^BOOT, ^MODE, +CIEV) before and inside the answer of every "
+                     "message list and read, as some devices send them")
+      ->check(CLI::Range(0, 100000));
   command.add_option("--sim-reports", SimReports,
                      "with --sim: what becomes of each message that asks for a status report, in turn: delivered, "
                      "retry (recipient busy, then delivered) or failed[:TP-ST], comma-separated; delivered after "
@@ -66,7 +70,7 @@ TDeviceSession::TDeviceSession(TDeviceOptions& o, TGSMUnsolicitedIndications ind
     throw UsageError("--model: no such equipment: " + o.Model);
   }
   if (o.Sim == !o.Device.empty()) throw UsageError("give either --device PATH or --sim");
-  if (!o.Sim && !o.SimReports.empty()) throw UsageError("--sim-reports needs --sim");
+  if (!o.Sim && (!o.SimReports.empty() || o.SimNoise > 0)) throw UsageError("--sim-reports and --sim-noise need --sim");
   const std::uint8_t format = o.TextMode ? kSMSFormatText : kSMSFormatPDU;
   if (!SupportedSMSFormats(eq).Contains(format))
     throw UsageError(std::string(GSMEquipmentShortName[eq]) + (o.TextMode ? " has no text mode" : " has no PDU mode"));
@@ -80,6 +84,8 @@ TDeviceSession::TDeviceSession(TDeviceOptions& o, TGSMUnsolicitedIndications ind
     if (!o.SimReports.empty() && !ParseReportOutcomes(o.SimReports, config.ReportOutcomes))
       throw UsageError("--sim-reports: delivered, retry or failed[:0x40-0x7F], comma-separated: " + o.SimReports);
     sim_ = std::make_unique<TModemSimulator>(config);
+    if (o.SimNoise > 0)
+      for (const char* match : {"AT+CMGL*", "AT+CMGR*"}) sim_->NoiseDuring(match, static_cast<std::size_t>(o.SimNoise));
     device = sim_->GetDevicePath();
     std::string pattern = (std::filesystem::temp_directory_path() / "smskit-sim-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary directory");

@@ -33,6 +33,7 @@ struct TDeviceOptions {
   std::string PinFile;  // its first line is the PIN
   bool TextMode = false;
   bool Sim = false;  // a built-in simulated modem of the model instead of --device
+  int SimNoise = 0;  // with --sim: vendor lines around the answer of every list and read
   std::string SimReports;  // with --sim: the outcome of each message that asks for a status report
   std::string LockDirectory = kSystemLockDirectory;
   TToolLog Log;
