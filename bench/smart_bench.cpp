@@ -110,7 +110,7 @@ std::unique_ptr<TSmartMessage> ReadPDUs(const std::vector<std::string>& pdus) {
 }
 
 struct TNote {
-  int note, duration, spec, scale, tempo;
+  int note, duration, durationSpec, scale, tempo;
   bool operator==(const TNote&) const = default;
 };
 
@@ -131,7 +131,7 @@ std::vector<TNote> NotesOf(const TSMRingingTone& tone) {
 
 std::string Describe(const std::vector<TNote>& notes) {
   std::ostringstream o;
-  for (const TNote& n : notes) o << n.note << "/" << n.duration << "/" << n.spec << "/" << n.scale << "/" << n.tempo << " ";
+  for (const TNote& n : notes) o << n.note << "/" << n.duration << "/" << n.durationSpec << "/" << n.scale << "/" << n.tempo << " ";
   return o.str();
 }
 
@@ -211,13 +211,13 @@ std::vector<std::string> Lines(const std::string& text) {
 bench_sm_tone GammuTone(const TSMRingingTone& tone) {
   bench_sm_tone t{};
   std::snprintf(t.name, sizeof t.name, "Sunday");
-  for (const TNote& n : NotesOf(tone)) t.notes[t.count++] = {n.note, n.duration, n.spec, n.scale, n.tempo};
+  for (const TNote& n : NotesOf(tone)) t.notes[t.count++] = {n.note, n.duration, n.durationSpec, n.scale, n.tempo};
   return t;
 }
 
 std::vector<TNote> NotesOf(const bench_sm_tone& t) {
   std::vector<TNote> out;
-  for (int i = 0; i < t.count; ++i) out.push_back({t.notes[i].note, t.notes[i].duration, t.notes[i].spec, t.notes[i].scale, t.notes[i].tempo});
+  for (int i = 0; i < t.count; ++i) out.push_back({t.notes[i].note, t.notes[i].duration, t.notes[i].durationSpec, t.notes[i].scale, t.notes[i].tempo});
   return out;
 }
 

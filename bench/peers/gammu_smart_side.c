@@ -69,7 +69,7 @@ int bench_gammu_tone_encode(const char* number, const struct bench_sm_tone* tone
     c->Type = RING_Note;
     c->Note.Note = (GSM_RingNoteNote)(n->note << 4);
     c->Note.Duration = (GSM_RingNoteDuration)(n->duration << 5);
-    c->Note.DurationSpec = (GSM_RingNoteDurationSpec)(n->spec << 6);
+    c->Note.DurationSpec = (GSM_RingNoteDurationSpec)(n->durationSpec << 6);
     c->Note.Style = NaturalStyle;
     c->Note.Scale = (GSM_RingNoteScale)(kScale0 + n->scale);
     c->Note.Tempo = n->tempo;
@@ -147,7 +147,7 @@ int bench_gammu_tone_decode(const char* const* pdus, int count, struct bench_sm_
       if (c->Type != RING_Note) continue;
       note->note = (int)c->Note.Note >> 4;
       note->duration = (int)c->Note.Duration >> 5;
-      note->spec = (int)c->Note.DurationSpec >> 6;
+      note->durationSpec = (int)c->Note.DurationSpec >> 6;
       note->scale = (int)c->Note.Scale - (int)kScale0;
       note->tempo = c->Note.Tempo;
       n++;

@@ -13,7 +13,7 @@ extern "C" {
 /* A note in smskit's numbering: note 0 pause, 1 C ... 12 B; duration 0 whole ... 5 thirty-second;
  * specifier 0-3; scale 0-3 (RTTTL octaves 4-7); tempo in beats per minute. */
 struct bench_sm_note {
-  int note, duration, spec, scale, tempo;
+  int note, duration, durationSpec, scale, tempo;
 };
 struct bench_sm_tone {
   char name[32]; /* ASCII */
