@@ -219,6 +219,12 @@ void TSMSCSimulator::HandleFrame(int session, const std::string& frame) {
     TSession& s = SessionsById[session];
     auto op = s.Unacked.find(f.TRN);
     if (op == s.Unacked.end() || op->second.OT != f.OT) {
+      // A copy sent again may be answered after the first answer came: that is no fault.
+      auto repeated = s.Repeats.find(f.TRN);
+      if (repeated != s.Repeats.end() && repeated->second > 0) {
+        if (--repeated->second == 0) s.Repeats.erase(repeated);
+        return;
+      }
       Violation(session, "a result for nothing sent: " + frame);
       return;
     }
@@ -360,6 +366,7 @@ void TSMSCSimulator::SendOwn(int session, TOwnOperation op) {
   }
   while (s.Unacked.count(s.NextTRN)) s.NextTRN = (s.NextTRN + 1) % 100;
   op.TRN = s.NextTRN;
+  s.Repeats.erase(op.TRN);  // a new operation: answers to an older one's copies count as its own
   s.NextTRN = (s.NextTRN + 1) % 100;
   Write(session, WriteUCP(op.TRN, false, op.OT, op.Fields));
   const int trn = op.TRN;
@@ -378,6 +385,7 @@ void TSMSCSimulator::RepeatLater(int session, int trn) {
     auto op = it->second.Unacked.find(trn);
     if (op == it->second.Unacked.end()) return;
     Write(session, WriteUCP(trn, false, op->second.OT, op->second.Fields));
+    ++it->second.Repeats[trn];
     RepeatLater(session, trn);
   });
 }

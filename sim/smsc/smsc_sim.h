@@ -128,6 +128,7 @@ class TSMSCSimulator {
     std::string Address;
     int NextTRN = 0;
     std::map<int, TOwnOperation> Unacked;  // by TRN
+    std::map<int, int> Repeats;            // by TRN: copies sent again, whose results may still come
     std::deque<TOwnOperation> Backlog;     // waiting for a free TRN
   };
 
