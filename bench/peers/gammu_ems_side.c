@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "bench/peers/gammu_ems_side.h"
+#include "bench/peers/gammu_frames.h"
 
 /* Large; the benchmarks run on one thread. */
 static GSM_MultiSMSMessage multi;
@@ -71,8 +72,6 @@ int bench_gammu_ems_encode(const char* number, const struct bench_ems_entry* ent
   if (GSM_EncodeMultiPartSMS(GSM_GetGlobalDebug(), &info, &multi) != ERR_NONE) return -1;
   for (i = 0; i < multi.Number; i++) {
     GSM_SMSMessage* sms = &multi.SMS[i];
-    unsigned char frame[1024];
-    int len = 0;
     if (parts && i < cap) {
       struct bench_ems_part* p = &parts[i];
       p->udhLength = (size_t)sms->UDH.Length;
@@ -83,14 +82,7 @@ int bench_gammu_ems_encode(const char* number, const struct bench_ems_entry* ent
       if (p->textLength > 160) return -1;
       memcpy(p->ucs2, sms->Text, 2 * p->textLength);
     }
-    EncodeUnicode(sms->Number, number, strlen(number));
-    sms->PDU = SMS_Submit;
-    sms->SMSC.Validity.Format = SMS_Validity_NotAvailable;
-    if (GSM_EncodeSMSFrame(GSM_GetGlobalDebug(), sms, frame, PHONE_SMSSubmit, &len, TRUE) != ERR_NONE) return -1;
-    if (len < 0 || at + (size_t)len * 2 + 2 > hexCap) return -1;
-    EncodeHexBin(hex + at, frame, (size_t)len);
-    at += (size_t)len * 2;
-    hex[at++] = '\n';
+    if (bench_gammu_append_submit(sms, number, hex, hexCap, &at) != 0) return -1;
   }
   hex[at] = '\0';
   return multi.Number;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "bench/peers/peers_c.h"
+#include "bench/peers/gammu_frames.h"
 
 static void fill_submit(GSM_SMSMessage* sms, const char* number, const char* text) {
   GSM_SetDefaultSMSData(sms);
@@ -67,16 +68,7 @@ int bench_gammu_split_text(const char* number, const char* text, char* hex, size
   if (GSM_EncodeMultiPartSMS(GSM_GetGlobalDebug(), &info, &multi) != ERR_NONE) return -1;
   for (i = 0; i < multi.Number; i++) {
     GSM_SMSMessage* sms = &multi.SMS[i];
-    unsigned char frame[1024];
-    int len = 0;
-    EncodeUnicode(sms->Number, number, strlen(number));
-    sms->PDU = SMS_Submit;
-    sms->SMSC.Validity.Format = SMS_Validity_NotAvailable;
-    if (GSM_EncodeSMSFrame(GSM_GetGlobalDebug(), sms, frame, PHONE_SMSSubmit, &len, TRUE) != ERR_NONE) return -1;
-    if (len < 0 || at + (size_t)len * 2 + 2 > cap) return -1;
-    EncodeHexBin(hex + at, frame, (size_t)len);
-    at += (size_t)len * 2;
-    hex[at++] = '\n';
+    if (bench_gammu_append_submit(sms, number, hex, cap, &at) != 0) return -1;
   }
   hex[at] = '\0';
   return multi.Number;

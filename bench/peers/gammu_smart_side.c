@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "bench/peers/gammu_smart_side.h"
+#include "bench/peers/gammu_frames.h"
 
 /* Large; the benchmarks run on one thread. */
 static GSM_MultiSMSMessage multi;
@@ -23,8 +24,6 @@ static int write_parts(const char* number, char* hex, size_t hexCap) {
   int i;
   for (i = 0; i < multi.Number; i++) {
     GSM_SMSMessage* sms = &multi.SMS[i];
-    unsigned char frame[1024];
-    int len = 0;
     if (ud + 2 * ((size_t)sms->UDH.Length + (size_t)sms->Length) + 2 > sizeof user_data) return -1;
     EncodeHexBin(user_data + ud, sms->UDH.Text, (size_t)sms->UDH.Length);
     ud += 2 * (size_t)sms->UDH.Length;
@@ -32,14 +31,7 @@ static int write_parts(const char* number, char* hex, size_t hexCap) {
     ud += 2 * (size_t)sms->Length;
     user_data[ud++] = '\n';
     user_data[ud] = '\0';
-    EncodeUnicode(sms->Number, number, strlen(number));
-    sms->PDU = SMS_Submit;
-    sms->SMSC.Validity.Format = SMS_Validity_NotAvailable;
-    if (GSM_EncodeSMSFrame(GSM_GetGlobalDebug(), sms, frame, PHONE_SMSSubmit, &len, TRUE) != ERR_NONE) return -1;
-    if (len < 0 || at + (size_t)len * 2 + 2 > hexCap) return -1;
-    EncodeHexBin(hex + at, frame, (size_t)len);
-    at += (size_t)len * 2;
-    hex[at++] = '\n';
+    if (bench_gammu_append_submit(sms, number, hex, hexCap, &at) != 0) return -1;
   }
   hex[at] = '\0';
   return multi.Number;
