@@ -96,27 +96,30 @@ void TConsoleView::Draw() {
   if (drawn_ > 0) return;
   const TStrings& lines = GetLines();
   const int count = lines.GetCount();
+  const int width = Width();
   std::string text;
   for (int i = std::max(count - kShownLines, 0); i < count; ++i) {
     // A blank last line (the log's next line not yet begun) is not worth a row.
     if (i == count - 1 && lines.Get(i).empty()) break;
-    text += Printable(lines.Get(i)) + "\n";
+    text += Printable(lines.Get(i), width) + "\n";
     ++drawn_;
   }
   target_->sputn(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
+// The terminal's width, read once a redraw (it may change between two).
+int TConsoleView::Width() const {
+  winsize ws{};
+  return ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? ws.ws_col : 80;
+}
+
 // Control characters would move the cursor: they show as blanks. On a terminal a line is cut to
-// the width, so that each takes one row.
-std::string TConsoleView::Printable(const std::string& line) const {
+// `width`, so that each takes one row; 0 cuts nothing.
+std::string TConsoleView::Printable(const std::string& line, int width) const {
   std::string s = line;
   for (char& c : s)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  if (interactive_) {
-    winsize ws{};
-    const int width = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? ws.ws_col : 80;
-    if (static_cast<int>(s.size()) >= width) s.resize(static_cast<std::size_t>(width - 1));
-  }
+  if (width > 0 && static_cast<int>(s.size()) >= width) s.resize(static_cast<std::size_t>(width - 1));
   return s;
 }
 

@@ -32,7 +32,8 @@ class TConsoleView : public TTerminal {
   void Show(const TTerminalChange& change);
   void Erase();
   void Draw();
-  std::string Printable(const std::string& line) const;
+  int Width() const;
+  std::string Printable(const std::string& line, int width = 0) const;
 
   std::ostream& out_;
   std::streambuf* target_;  // the stream's own buffer, written to directly
